@@ -1,0 +1,35 @@
+// The flux of effective radiation: what a surface loses in long-wave radiation, W/m².
+#pragma once
+
+#include <cstdint>
+
+namespace effrad {
+
+// The six values the user enters, already checked against their ranges.
+struct Entries {
+    double T = 0.0;        // air temperature, °C, -30..50
+    double TD = 0.0;       // dew point, °C, -30..50
+    double N = 0.0;        // cloudiness, fraction of the sky, 0..1
+    std::int16_t GS = 0;   // latitude, whole degrees, 0..90
+    double T0 = 0.0;       // temperature of the radiating surface, °C, -50..200
+    double D = 0.0;        // relative emissivity of the surface, 0..1
+};
+
+// Every quantity of the computation, each as the double it is stored in.
+struct Quantities {
+    double F1 = 0.0;   // black-body emission of the air, W/m²
+    double KT = 0.0;   // surface–air temperature term, W/m²
+    double KV = 0.0;   // humidity factor
+    double COB = 0.0;  // cloud coefficient of the latitude band
+    double KOB = 0.0;  // cloud factor
+    double F0 = 0.0;   // flux of effective radiation, W/m²
+};
+
+// The cloud coefficient of the 5-degree latitude band holding GS (0..90).
+double cloud_coefficient(std::int16_t GS);
+
+// Evaluates every formula in x87 extended precision and rounds each quantity to double as it is
+// stored; later formulas read the stored doubles.
+Quantities compute_effective_radiation(const Entries& entries);
+
+}  // namespace effrad
