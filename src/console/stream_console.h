@@ -1,0 +1,30 @@
+// The console when standard output is not a terminal: plain UTF-8 text, so that the output is a
+// readable transcript of the dialogue.
+#pragma once
+
+#include <string>
+
+#include "console/console.h"
+
+namespace effrad {
+
+// A line end becomes "\n"; clearing, colours, BS and BEL write nothing; there is no text area,
+// hence no wrap and no scroll. Each write request reaches the file descriptor when it ends.
+class StreamConsole final : public Console {
+public:
+    explicit StreamConsole(int fd) : fd_(fd) {}
+
+    void clear_screen() override {}
+    void set_text_colour(std::uint8_t) override {}
+    void put(std::string_view text) override;
+    void put_echo(std::string_view line) override;
+    void flush() override;
+    bool at_line_start() const override { return at_line_start_; }
+
+private:
+    int fd_;
+    std::string pending_;
+    bool at_line_start_ = true;
+};
+
+}  // namespace effrad

@@ -1,0 +1,52 @@
+#include "console/stream_keyboard.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "console/cp866.h"
+#include "console/utf8.h"
+
+namespace effrad {
+
+std::optional<std::string> StreamKeyboard::read_line() {
+    console_.flush();
+    std::string line;
+    Utf8Decoder decoder;
+    auto take = [&](char byte) {
+        const auto c = decoder.feed(static_cast<std::uint8_t>(byte));
+        if (!c || line.size() == kMaxLineLength) return;
+        if (const auto code = from_unicode(*c)) line.push_back(static_cast<char>(*code));
+    };
+    bool carriage_return = false;  // held back: it is part of the line end when LF follows
+    bool any = false;
+    for (std::optional<char> byte; (byte = next_byte());) {
+        any = true;
+        if (*byte == '\n') break;
+        if (carriage_return) take('\r');
+        carriage_return = *byte == '\r';
+        if (!carriage_return) take(*byte);
+    }
+    if (!any) return std::nullopt;
+    console_.put_echo(line);
+    console_.flush();
+    return line;
+}
+
+std::optional<char> StreamKeyboard::next_byte() {
+    while (next_ == buffer_.size()) {
+        if (ended_) return std::nullopt;
+        if (waiter_ != nullptr) waiter_->wait_for_input(std::nullopt);
+        char chunk[4096];
+        const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+        if (n > 0) {
+            buffer_.assign(chunk, static_cast<std::size_t>(n));
+            next_ = 0;
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            ended_ = true;
+        }
+    }
+    return buffer_[next_++];
+}
+
+}  // namespace effrad

@@ -1,0 +1,42 @@
+#include "console/terminal_console.h"
+
+namespace effrad {
+
+namespace {
+Screen make_screen(const TerminalSize& size) { return Screen(size.columns, size.rows); }
+}  // namespace
+
+TerminalConsole::TerminalConsole(TerminalSession& session)
+    : session_(session),
+      screen_(make_screen(session.size())),
+      renderer_(screen_.width(), screen_.height()) {}
+
+void TerminalConsole::put_echo(std::string_view line) {
+    for (const char c : line) screen_.put_glyph(static_cast<std::uint8_t>(c));
+    screen_.put_line_end();
+}
+
+void TerminalConsole::flush() {
+    const std::string bytes = renderer_.render(screen_);
+    if (!bytes.empty()) session_.write(bytes);
+}
+
+bool TerminalConsole::wait_for_input(std::optional<std::chrono::milliseconds> timeout) {
+    for (;;) {
+        switch (session_.wait(timeout)) {
+            case TerminalSession::Event::Readable:
+                return true;
+            case TerminalSession::Event::TimedOut:
+                return false;
+            case TerminalSession::Event::Resized:
+            case TerminalSession::Event::Resumed: {
+                const TerminalSize size = session_.size();
+                renderer_.resize(size.columns, size.rows);
+                flush();
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace effrad

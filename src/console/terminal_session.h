@@ -1,0 +1,56 @@
+// The thin layer around the terminal: raw mode, signals and the visible size. Everything it
+// changes it gives back on every way out: the normal end, Ctrl+C, the signals that end a process
+// (SIGINT, SIGTERM, SIGHUP, SIGQUIT) and the crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+// SIGABRT), after which the signal ends the process by its default action. SIGTSTP gives the
+// terminal back and stops; on SIGCONT raw mode returns and the caller repaints.
+//
+// Bytes it sends itself (the rest comes from the renderer):
+//   ESC [ 0 m        SGR  reset the colours, when the terminal is given back
+//   CAN ESC [ 0 m    the same from a signal handler; CAN first cancels an escape sequence that
+//                    the signal may have cut short
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+namespace effrad {
+
+struct TerminalSize {
+    int columns = 80;
+    int rows = 24;
+};
+
+class TerminalSession {
+public:
+    // Takes over the terminal on `output_fd`; with `raw_input`, `input_fd` (a terminal too) is
+    // put into raw mode. One session at a time per process: signal handlers are process-wide.
+    TerminalSession(int input_fd, int output_fd, bool raw_input);
+    ~TerminalSession() { restore(); }
+    TerminalSession(const TerminalSession&) = delete;
+    TerminalSession& operator=(const TerminalSession&) = delete;
+
+    // The terminal's visible size; 80 × 24 when it does not say.
+    TerminalSize size() const;
+
+    enum class Event { Readable, TimedOut, Resized, Resumed };
+    // Waits until input_fd has something to read (or has ended), the timeout passes, the
+    // terminal was resized, or the program was resumed after a stop (raw mode is back then).
+    Event wait(std::optional<std::chrono::milliseconds> timeout);
+
+    void write(std::string_view bytes) const;
+
+    // Gives everything back: terminal settings, colours, signal handlers. Idempotent.
+    void restore();
+
+    // Ctrl+C: gives the terminal back and ends the process by SIGINT's default action.
+    [[noreturn]] void interrupt();
+
+private:
+    int input_fd_;
+    int output_fd_;
+    bool raw_ = false;
+    bool active_ = true;
+};
+
+}  // namespace effrad

@@ -1,0 +1,49 @@
+// The dialogue driver: the banner, then calculation cycles of six checked entries, the result in
+// colour and the question whether to calculate again.
+#pragma once
+
+#include <string>
+
+#include "console/console.h"
+#include "console/keyboard_lines.h"
+#include "model/effective_radiation.h"
+#include "number_entry.h"
+
+namespace effrad {
+
+// Exit statuses of a run.
+inline constexpr int kExitDone = 0;          // the user answered "n" or "N", or the input ended
+                                             // at the question: every calculation was shown
+inline constexpr int kExitInputEnded = 1;    // the input ended while an entry was asked
+
+class Dialogue {
+public:
+    Dialogue(Console& console, KeyboardLines& keyboard) : console_(console), reader_(keyboard) {}
+
+    // Runs cycles until the user declines another one; returns the exit status.
+    int run();
+
+private:
+    struct EntryRow;
+
+    // Asks for one entry until it is a number within its bounds; false when the input ended.
+    bool ask(const EntryRow& row);
+    void show_result();
+    // Asks whether to calculate again until the answer is one of y, Y, n, N; false when the
+    // input ended.
+    bool ask_repeat();
+
+    Console& console_;
+    LineReader reader_;
+
+    // The state of the whole run. The entries keep their values from cycle to cycle, but each
+    // cycle asks for all of them again.
+    Entries entries_;
+    Quantities quantities_;
+    std::string M_MSG;  // the prompt handed to the number entry
+    std::string M_OTV;  // the answer to the repeat question
+    bool M_EXIT = false;
+    bool M_EXIT_CH = false;
+};
+
+}  // namespace effrad
