@@ -1,0 +1,127 @@
+#include "console/line_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/keyboard_lines.h"
+
+namespace effrad {
+namespace {
+
+Key ch(char c) { return {Key::Kind::Character, static_cast<std::uint8_t>(c)}; }
+const Key kEnter{Key::Kind::Enter};
+const Key kBackspace{Key::Kind::Backspace};
+const Key kLeft{Key::Kind::Left};
+const Key kRight{Key::Kind::Right};
+const Key kHome{Key::Kind::Home};
+const Key kEnd{Key::Kind::End};
+const Key kErase{Key::Kind::Erase};
+
+std::string row_text(const Screen& screen, int y) {
+    std::string text;
+    for (int x = 0; x < screen.width(); ++x) text.push_back(static_cast<char>(screen.cell({x, y}).code));
+    return text;
+}
+
+void type(LineEditor& editor, std::string_view text) {
+    for (const char c : text) editor.apply(ch(c));
+}
+
+TEST(LineEditor, TypingEchoesAtTheCursorAndEnterEndsTheLine) {
+    Screen screen(10, 3);
+    screen.put("> ");
+    LineEditor editor(screen);
+    type(editor, "12\t");
+    EXPECT_EQ(row_text(screen, 0), "> 12\t     ");  // a Tab is one cell like a letter
+    EXPECT_FALSE(editor.apply(kLeft));
+    EXPECT_TRUE(editor.apply(kEnter));
+    EXPECT_EQ(editor.line(), "12\t");
+    // The line end follows the last character even when the cursor stood inside the line.
+    EXPECT_EQ(screen.cursor(), (Position{0, 1}));
+}
+
+TEST(LineEditor, MovingAndOverwriting) {
+    Screen screen(20, 2);
+    LineEditor editor(screen);
+    type(editor, "29");
+    editor.apply(kHome);
+    type(editor, "3");
+    EXPECT_EQ(editor.line(), "39");
+    EXPECT_EQ(screen.cursor(), (Position{1, 0}));
+    editor.apply(kRight);
+    editor.apply(kRight);  // never past the end
+    EXPECT_EQ(screen.cursor(), (Position{2, 0}));
+    type(editor, ".5");
+    editor.apply(kHome);
+    editor.apply(kLeft);  // never before the start
+    EXPECT_EQ(screen.cursor(), (Position{0, 0}));
+    editor.apply(kEnd);
+    EXPECT_EQ(screen.cursor(), (Position{4, 0}));
+    EXPECT_EQ(editor.line(), "39.5");
+    EXPECT_EQ(row_text(screen, 0).substr(0, 5), "39.5 ");
+}
+
+TEST(LineEditor, BackspaceWorksOnlyAtTheEnd) {
+    Screen screen(20, 2);
+    LineEditor editor(screen);
+    type(editor, "abc");
+    editor.apply(kLeft);
+    editor.apply(kBackspace);
+    EXPECT_EQ(editor.line(), "abc");
+    editor.apply(kEnd);
+    editor.apply(kBackspace);
+    EXPECT_EQ(editor.line(), "ab");
+    EXPECT_EQ(row_text(screen, 0).substr(0, 4), "ab  ");
+    EXPECT_EQ(screen.cursor(), (Position{2, 0}));
+    editor.apply(kBackspace);
+    editor.apply(kBackspace);
+    editor.apply(kBackspace);  // an empty line stays empty
+    EXPECT_EQ(editor.line(), "");
+    EXPECT_EQ(screen.cursor(), (Position{0, 0}));
+}
+
+TEST(LineEditor, EditsAcrossWrappedRowsAfterTheScreenScrolled) {
+    Screen screen(5, 3);
+    screen.put("\r\n\r\n> ");  // the line starts on the bottom row, column 2
+    LineEditor editor(screen);
+    type(editor, "abcdefghi");  // fills the rest of the row and two more: the screen scrolls twice
+    EXPECT_EQ(screen.scroll_count(), 2);
+    EXPECT_EQ(row_text(screen, 0), "> abc");
+    EXPECT_EQ(row_text(screen, 1), "defgh");
+    EXPECT_EQ(row_text(screen, 2), "i    ");
+
+    editor.apply(kHome);
+    EXPECT_EQ(screen.cursor(), (Position{2, 0}));
+    type(editor, "X");
+    EXPECT_EQ(row_text(screen, 0), "> Xbc");
+    editor.apply(kEnd);
+    editor.apply(kBackspace);
+    editor.apply(kBackspace);
+    EXPECT_EQ(row_text(screen, 1), "defg ");
+    EXPECT_EQ(row_text(screen, 2), "     ");
+    EXPECT_EQ(screen.cursor(), (Position{4, 1}));
+
+    editor.apply(kErase);
+    EXPECT_EQ(row_text(screen, 0), ">    ");
+    EXPECT_EQ(row_text(screen, 1), "     ");
+    EXPECT_EQ(screen.cursor(), (Position{2, 0}));
+    EXPECT_EQ(editor.line(), "");
+}
+
+TEST(LineEditor, AFullLineTakesNoMoreAtItsEndButStillOverwrites) {
+    Screen screen(80, 25);
+    LineEditor editor(screen);
+    type(editor, std::string(kMaxLineLength, '1'));
+    const Position end = screen.cursor();
+    type(editor, "2");
+    EXPECT_EQ(editor.line().size(), kMaxLineLength);
+    EXPECT_EQ(screen.cursor(), end);
+    EXPECT_EQ(screen.cell(end).code, ' ');
+    editor.apply(kHome);
+    type(editor, "3");
+    EXPECT_EQ(editor.line(), "3" + std::string(kMaxLineLength - 1, '1'));
+}
+
+}  // namespace
+}  // namespace effrad
