@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
-#include <regex>
 #include <string>
 
 #include "console/cp866.h"
@@ -28,8 +28,9 @@ void expect_terminal_shows(const VirtualTerminal& vt, const Screen& screen) {
                 if (++mismatches <= 5) {
                     ADD_FAILURE() << "cell " << x << "," << y << ": shows U+" << std::hex
                                   << static_cast<unsigned>(got.character) << " fg " << std::dec
-                                  << got.foreground << " bg " << got.background << ", model has code "
-                                  << int{want.code} << " attribute " << int{want.attribute};
+                                  << got.foreground << " bg " << got.background
+                                  << ", model has code " << int{want.code} << " attribute "
+                                  << int{want.attribute};
                 }
             }
         }
@@ -40,7 +41,8 @@ void expect_terminal_shows(const VirtualTerminal& vt, const Screen& screen) {
 }
 
 struct Rig {
-    Rig(int columns, int rows) : screen(columns, rows), renderer(columns, rows), vt(columns, rows) {}
+    Rig(int columns, int rows)
+        : screen(columns, rows), renderer(columns, rows), vt(columns, rows) {}
 
     // One write request: the renderer's bytes go to the terminal, and it must show the model.
     std::string flush() {
@@ -193,10 +195,18 @@ TEST(TerminalRenderer, RandomOperationsKeepTheTerminalEqualToTheModel) {
             const int operations = 1 + static_cast<int>(random() % 4);
             for (int i = 0; i < operations; ++i) {
                 switch (random() % 8) {
-                    case 0: rig.screen.clear(); break;
-                    case 1: rig.screen.set_text_colour(static_cast<std::uint8_t>(random() % 256)); break;
-                    case 2: rig.screen.put_line_end(); break;
-                    case 3: rig.screen.put_glyph(static_cast<std::uint8_t>(random() % 256)); break;
+                    case 0:
+                        rig.screen.clear();
+                        break;
+                    case 1:
+                        rig.screen.set_text_colour(static_cast<std::uint8_t>(random() % 256));
+                        break;
+                    case 2:
+                        rig.screen.put_line_end();
+                        break;
+                    case 3:
+                        rig.screen.put_glyph(static_cast<std::uint8_t>(random() % 256));
+                        break;
                     default: {
                         const int length = static_cast<int>(random() % 40);
                         for (int k = 0; k < length; ++k) {
@@ -211,13 +221,16 @@ TEST(TerminalRenderer, RandomOperationsKeepTheTerminalEqualToTheModel) {
     }
 }
 
-// Every cursor address in `bytes` lies within columns × rows.
+// Every cursor address (ESC [ row ; col H) in `bytes` lies within columns × rows.
 void expect_addresses_within(const std::string& bytes, int columns, int rows) {
-    static const std::regex cup("\x1b\\[(\\d+);(\\d+)H");
-    for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), cup); it != std::sregex_iterator();
-         ++it) {
-        EXPECT_LE(std::stoi((*it)[1]), rows);
-        EXPECT_LE(std::stoi((*it)[2]), columns);
+    for (auto at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+        int row = 0, column = 0;
+        char final_byte = 0;
+        if (std::sscanf(bytes.c_str() + at + 2, "%d;%d%c", &row, &column, &final_byte) == 3 &&
+            final_byte == 'H') {
+            EXPECT_LE(row, rows);
+            EXPECT_LE(column, columns);
+        }
     }
 }
 

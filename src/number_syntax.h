@@ -1,0 +1,39 @@
+// The syntax of the numbers a user types, and their conversion to values.
+//
+// A token is what the entry picks out of a typed line: 1 to 255 bytes (CP866 codes), none of them
+// 32 or below. Both functions answer nullopt for anything that is not a token of their kind,
+// including an empty or longer text; a byte of 128 or more is never part of a number.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace effrad {
+
+// The most bytes a number token can hold.
+inline constexpr std::size_t kMaxNumberTokenLength = 255;
+
+// The value of a real-number token, correctly rounded to the nearest double (ties to even);
+// nullopt when the token is not a real number.
+//
+// Syntax: an optional "+" or "-"; decimal digits with an optional "." and further digits, at least
+// one digit in all; an optional exponent: "E" or "e", an optional sign, at least one digit. The
+// exponent counts with its full value however many digits it has. A value too small for a normal
+// double becomes a subnormal or a zero of the token's sign; a value beyond the largest double
+// becomes an infinity of the token's sign. Never a NaN. Independent of the locale.
+std::optional<double> parse_real(std::string_view token);
+
+// The signed 32-bit value of an integer token; nullopt when the token is not an integer or does
+// not fit in 32 bits.
+//
+// Syntax: an optional "+" or "-"; right after it an optional base prefix ("$", "x", "X", "0x",
+// "0X": base 16; "%": base 2; "&": base 8; none: base 10, so "010" is ten); one or more digits of
+// the base (letters A-F of either case in base 16). Base 10 takes -2147483648..2147483647. Bases
+// 2, 8 and 16 take digits denoting a value below 2^32, read as two's complement ("$FFFFFFFF" is
+// -1), and "-" negates modulo 2^32 ("-$10" is -16). The narrowing to a smaller variable is the
+// caller's.
+std::optional<std::int32_t> parse_integer(std::string_view token);
+
+}  // namespace effrad
