@@ -1,0 +1,204 @@
+#include "model/effective_radiation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+// Every expected double in this file was derived independently of this code, by an exact model of
+// the arithmetic: rational numbers, every operation rounded to a 64-bit significand (nearest, ties
+// to even), each stored quantity rounded to a 53-bit significand, the constants rounded to 64 bits
+// from their decimals and the entries being the doubles nearest to the decimals written here. The
+// worked examples also agree with their published six-decimal values (F0 95.776586, 92.222442,
+// -38.722867, 2642.762937).
+
+namespace effrad {
+namespace {
+
+// The entries, for the message of a failing case.
+::testing::Message describe(const Entries& e) {
+    return ::testing::Message() << "T=" << e.T << " TD=" << e.TD << " N=" << e.N << " GS=" << e.GS
+                                << " T0=" << e.T0 << " D=" << e.D;
+}
+
+// ---- Worked examples, to the last bit -------------------------------------------------------
+
+struct WorkedExample {
+    Entries in;
+    Quantities out;
+};
+
+TEST(EffectiveRadiation, WorkedExamplesToTheLastBit) {
+    const std::vector<WorkedExample> examples = {
+        // T, TD, N, GS, T0, D  ->  F1, KT, KV, COB, KOB, F0
+        {{20.0, 10.0, 0.5, 45, 25.0, 0.95},
+         {0x1.a2bcff2b8598cp+8, 0x1.d4eb3d2ab2f69p+4, 0x1.a7ef9db22d0e5p-3, 0x1.6666666666666p-1,
+          0x1.a666666666666p-1, 0x1.7f1b396c3847bp+6}},
+        {{10.0, 2.0, 0.0, 60, 12.0, 0.9},
+         {0x1.6c75a46a84783p+8, 0x1.4d05545ff2f7bp+3, 0x1.02a9930be0dedp-2, 0x1.851eb851eb852p-1,
+          0x1.0000000000000p+0, 0x1.70e3c7ee031edp+6}},
+        {{25.0, 18.0, 0.3, 10, 5.0, 0.97},
+         {0x1.c00bb2fe30c82p+8, -0x1.b29f37a608b43p+6, 0x1.4a8c154c985f0p-3, 0x1.199999999999ap-1,
+          0x1.e6a7ef9db22d1p-1, -0x1.35c86e6609548p+5}},
+        {{-30.0, 50.0, 1.0, 90, 200.0, 1.0},
+         {0x1.8c60e8fbfda7dp+7, 0x1.4a70630f06585p+11, -0x1.5810624dd2f1bp-6, 0x1.a3d70a3d70a3dp-1,
+          0x1.70a3d70a3d70cp-3, 0x1.4a5869fa2270bp+11}},
+        {{50.0, -30.0, 1.0, 74, -50.0, 0.0},
+         {0x1.35267b8d9883ep+9, -0x1.ddb49553a99adp+8, 0x1.bd70a3d70a3d7p-2, 0x1.999999999999ap-1,
+          0x1.9999999999998p-3, -0.0}},
+    };
+    for (const WorkedExample& ex : examples) {
+        SCOPED_TRACE(describe(ex.in));
+        const Quantities q = compute_effective_radiation(ex.in);
+        EXPECT_EQ(q.F1, ex.out.F1);
+        EXPECT_EQ(q.KT, ex.out.KT);
+        EXPECT_EQ(q.KV, ex.out.KV);
+        EXPECT_EQ(q.COB, ex.out.COB);
+        EXPECT_EQ(q.KOB, ex.out.KOB);
+        EXPECT_EQ(q.F0, ex.out.F0);
+        EXPECT_EQ(std::signbit(q.F0), std::signbit(ex.out.F0));
+    }
+}
+
+// ---- Cloud coefficient bands -----------------------------------------------------------------
+
+TEST(EffectiveRadiation, CloudCoefficientBandEdges) {
+    struct Edge {
+        std::int16_t GS;
+        double COB;
+    };
+    const std::vector<Edge> edges = {
+        {0, 0.50},  {4, 0.50},  {5, 0.52},  {9, 0.52},  {10, 0.55}, {14, 0.55}, {15, 0.57},
+        {19, 0.57}, {20, 0.59}, {24, 0.59}, {25, 0.61}, {29, 0.61}, {30, 0.63}, {34, 0.63},
+        {35, 0.65}, {39, 0.65}, {40, 0.68}, {44, 0.68}, {45, 0.70}, {49, 0.70}, {50, 0.72},
+        {54, 0.72}, {55, 0.74}, {59, 0.74}, {60, 0.76}, {64, 0.76}, {65, 0.78}, {69, 0.78},
+        {70, 0.80}, {74, 0.80}, {75, 0.82}, {90, 0.82},
+    };
+    for (const Edge& e : edges) {
+        SCOPED_TRACE(::testing::Message() << "GS=" << e.GS);
+        EXPECT_EQ(cloud_coefficient(e.GS), e.COB);
+        // The computation takes its COB from the same band search.
+        Entries in{10.0, 5.0, 0.5, e.GS, 15.0, 0.9};
+        EXPECT_EQ(compute_effective_radiation(in).COB, e.COB);
+    }
+}
+
+// ---- Exact zeros and ones --------------------------------------------------------------------
+
+TEST(EffectiveRadiation, SurfaceAtAirTemperatureGivesExactlyZeroKT) {
+    for (const double t : {-30.0, -29.9, -0.1, 0.0, 12.3, 20.0, 36.6, 49.95, 50.0}) {
+        SCOPED_TRACE(::testing::Message() << "T=T0=" << t);
+        const Quantities q = compute_effective_radiation({t, 5.0, 0.4, 30, t, 0.8});
+        EXPECT_EQ(q.KT, 0.0);
+        EXPECT_FALSE(std::signbit(q.KT));
+        EXPECT_GT(q.F0, 0.0);  // only the humidity term is left, and it is positive here
+    }
+}
+
+TEST(EffectiveRadiation, ClearSkyGivesKOBExactlyOneAtEveryLatitude) {
+    for (std::int16_t gs = 0; gs <= 90; ++gs) {
+        SCOPED_TRACE(::testing::Message() << "GS=" << gs);
+        EXPECT_EQ(compute_effective_radiation({15.0, 7.5, 0.0, gs, 18.0, 0.7}).KOB, 1.0);
+    }
+}
+
+TEST(EffectiveRadiation, ZeroEmissivityGivesZeroWithTheSignOfTheBracket) {
+    // Surface much colder than the air: the bracket is negative, so 0 * bracket is -0.
+    const Quantities cold = compute_effective_radiation({50.0, -30.0, 1.0, 74, -50.0, 0.0});
+    EXPECT_EQ(cold.F0, 0.0);
+    EXPECT_TRUE(std::signbit(cold.F0));
+
+    const Quantities cold_clear = compute_effective_radiation({30.0, 20.0, 0.0, 0, -20.0, 0.0});
+    EXPECT_EQ(cold_clear.F0, 0.0);
+    EXPECT_TRUE(std::signbit(cold_clear.F0));
+
+    // Surface warmer than the air: positive bracket, +0.
+    const Quantities warm = compute_effective_radiation({20.0, 10.0, 0.5, 45, 25.0, 0.0});
+    EXPECT_EQ(warm.F0, 0.0);
+    EXPECT_FALSE(std::signbit(warm.F0));
+
+    // Equal temperatures and a dew point low enough for a positive humidity factor: +0 as well.
+    const Quantities equal = compute_effective_radiation({-5.0, -10.0, 0.9, 80, -5.0, 0.0});
+    EXPECT_EQ(equal.F0, 0.0);
+    EXPECT_FALSE(std::signbit(equal.F0));
+}
+
+// ---- Extended precision matters -------------------------------------------------------------
+
+// The same formulas in plain double arithmetic (double constants, every operation rounded to
+// double). Only used to show that the entries below really tell the two apart.
+double plain_double_f0(const Entries& e) {
+    auto fourth = [](double t) {
+        const double x = t + 273.15;
+        const double x2 = x * x;
+        return x2 * x2;
+    };
+    const double f1 = fourth(e.T) * 5.67e-8;
+    const double kt = (fourth(e.T0) - fourth(e.T)) * 5.67e-8;
+    const double kv = 0.264 - e.TD * 0.0057;
+    const double kob = 1.0 - (e.N * e.N) * cloud_coefficient(e.GS);
+    return ((kv * f1) * kob + kt) * e.D;
+}
+
+TEST(EffectiveRadiation, ExtendedPrecisionResultsDifferFromPlainDouble) {
+    // Entries chosen so that evaluating everything in double gives another F0, and so that between
+    // them every single formula (F1, KT, KV, KOB, F0) evaluated in double, or a quantity kept in
+    // extended precision instead of being rounded to double when stored, changes some F0 below.
+    struct Row {
+        Entries in;
+        double F0;
+    };
+    const std::vector<Row> rows = {
+        {{38.7, -6.8, 0.14, 15, 92.7, 0.56}, 0x1.666f4d9307803p+8},     // F1, KV
+        {{38.5, -24.7, 0.86, 58, -47.1, 0.99}, -0x1.1decac6058accp+8},  // KT, KOB, storing
+        {{-10.5, 16.0, 0.53, 43, 132.4, 0.29}, 0x1.797b492011737p+8},   // KT, F0, storing
+        {{48.4, -20.6, 0.42, 43, -12.0, 0.49}, -0x1.105d996cc4a82p+6},  // F1, KT, KV, F0
+        {{35.6, 10.7, 0.89, 90, 41.3, 0.5}, 0x1.2f199c4c197e7p+5},      // KT, KV, KOB, storing
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(describe(r.in));
+        EXPECT_EQ(compute_effective_radiation(r.in).F0, r.F0);
+        // The entry does tell the two arithmetics apart...
+        EXPECT_NE(plain_double_f0(r.in), r.F0);
+        // ... and only in the last bits.
+        EXPECT_NEAR(plain_double_f0(r.in), r.F0, 1e-12);
+    }
+}
+
+TEST(EffectiveRadiation, OrderOfOperationsIsKeptToTheLastBit) {
+    // Even in extended precision, regrouping a formula seldom survives the rounding to double;
+    // each of these entries is one of the rare ones where it does change F0.
+    struct Row {
+        Entries in;
+        double F0;
+    };
+    const std::vector<Row> rows = {
+        // x⁴ as ((x·x)·x)·x instead of (x²)²
+        {{-14.5, 43.7, 0.09, 30, 81.5, 0.99}, 0x1.40412b3a98314p+9},
+        // KT as a·σ − b·σ instead of (a − b)·σ
+        {{44.5, 26.0, 0.76, 12, 21.5, 0.17}, -0x1.1ba65c656e04cp+4},
+        // KOB as 1 − N·(N·COB) instead of 1 − (N·N)·COB
+        {{10.6, 11.1, 0.818, 62, -3.8, 0.76}, -0x1.8f9b361a27454p+4},
+        // F0 with KV·(F1·KOB) instead of (KV·F1)·KOB
+        {{37.2, -24.2, 0.2, 38, 1.0, 0.7}, 0x1.25ca13f09c776p-3},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(describe(r.in));
+        EXPECT_EQ(compute_effective_radiation(r.in).F0, r.F0);
+    }
+}
+
+#if defined(__x86_64__)
+TEST(EffectiveRadiation, FpuRunsAtExtendedPrecisionRoundingToNearest) {
+    std::uint16_t control_word = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(control_word));
+    const unsigned precision = (control_word >> 8u) & 3u;  // 11 = 64-bit significand
+    const unsigned rounding = (control_word >> 10u) & 3u;  // 00 = to nearest, ties to even
+    EXPECT_EQ(precision, 3u);
+    EXPECT_EQ(rounding, 0u);
+}
+#endif
+
+}  // namespace
+}  // namespace effrad
