@@ -1,0 +1,444 @@
+#include "console/fixed_point.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace effrad {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+std::string blanks(int count) {
+    return std::string(static_cast<std::size_t>(count), ' ');
+}
+std::string zeros(int count) {
+    return std::string(static_cast<std::size_t>(count), '0');
+}
+
+// The nearest double to a decimal text, as the C library reads it.
+double nearest(const std::string& text) {
+    return std::strtod(text.c_str(), nullptr);
+}
+
+double steps_from(double x, int steps) {
+    for (; steps > 0; --steps)
+        x = std::nextafter(x, kInf);
+    for (; steps < 0; ++steps)
+        x = std::nextafter(x, -kInf);
+    return x;
+}
+
+struct Case {
+    double x;
+    int decimals;
+    std::string text;
+};
+
+// The result line's field: 8 columns, 2 decimals.
+TEST(FixedPoint, ResultLineField) {
+    struct Row {
+        double x;
+        std::string text;
+        int blanks_in_front;
+    };
+    const std::vector<Row> rows = {
+        {0.0, "0.00", 4},
+        {-0.0, "-0.00", 3},
+        {-0.004, "-0.00", 3},
+        {-0.006, "-0.01", 3},
+        {0.125, "0.13", 4},  // an exact half goes up
+        {-6405.625, "-6405.63", 0},
+        {0.145, "0.15", 4},  // stored just below the half, lifted by the correction
+        {1.115, "1.12", 4},
+        {2.755, "2.76", 4},
+        {2.675, "2.67", 4},  // too far below the half for the correction
+        {1.005, "1.00", 4},
+        {0.995, "1.00", 4},
+        {99.995, "100.00", 2},
+        {12345.675, "12345.67", 0},
+        {95.77658623784548, "95.78", 3},
+        {-38.72286681858037, "-38.72", 2},
+        {123456.789, "123456.79", 0},
+        {123456789012345.67, "123456789012346.00", 0},
+        {kInf, "+Inf", 4},
+        {-kInf, "-Inf", 4},
+        {std::numeric_limits<double>::quiet_NaN(), "Nan", 5},
+        {-std::numeric_limits<double>::quiet_NaN(), "Nan", 5},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(format_fixed(row.x, 8, 2), blanks(row.blanks_in_front) + row.text)
+            << "x = " << row.x;
+    }
+}
+
+TEST(FixedPoint, RoundingCarriesIntoTheIntegerPart) {
+    const double below_half = std::nextafter(0.5, 0.0);
+    const std::vector<Case> cases = {
+        {9.999, 2, "10.00"},
+        {9.5, 0, "10"},
+        {-0.5, 0, "-1"},
+        {-0.4, 0, "-0"},
+        {0.99951171875, 3, "1.000"},  // 2047/2048: the rounding carries
+        {0.99951171875, 4, "0.9995"},
+        {99.9375, 3, "99.938"},
+        {999999999999999.5, 2, "1000000000000000.00"},  // 15 digits leave no decimal
+        {-999999999999999.5, 0, "-1000000000000000"},
+        {999999999999999.375, 2, "999999999999999.00"},
+        {std::nextafter(1.0, 0.0), 15, "1.000000000000000"},
+        {std::nextafter(1.0, 0.0), 2, "1.00"},
+        {-0.9999, 3, "-1.000"},
+        {0.99949, 3, "0.999"},
+        // 2 - 2^-52: its corrected fraction exceeds 1 itself.
+        {std::nextafter(2.0, 0.0), 14, "2.00000000000000"},
+        {std::nextafter(2.0, 0.0), 15, "2.000000000000000"},
+        // Just below one half: one unit is lifted over it, three are not.
+        {0.5, 0, "1"},
+        {below_half, 0, "1"},
+        {steps_from(0.5, -3), 0, "0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(format_fixed(c.x, 0, c.decimals), c.text)
+            << "x = " << c.x << ", decimals = " << c.decimals;
+    }
+}
+
+// Beyond 15 integer digits the 16th digit decides and the fraction is ignored.
+TEST(FixedPoint, LongIntegerPartsKeepFifteenDigits) {
+    const std::vector<Case> cases = {
+        {1234567890123455.0, 2, "1234567890123460.00"},
+        {1234567890123454.0, 2, "1234567890123450.00"},
+        {1000000000000004.875, 2, "1000000000000000.00"},
+        {1000000000000005.0, 1, "1000000000000010.0"},
+        {8999999999999995.0, 2, "9000000000000000.00"},
+        {-8999999999999995.0, 0, "-9000000000000000"},
+        {123456789012345678.0, 3, "123456789012346000.000"},
+        {std::nextafter(1e15, 0.0), 2, "1000000000000000.00"},  // carry from the fraction
+        {std::nextafter(1e15, kInf), 2, "1000000000000000.00"},
+        {std::nextafter(1e16, 0.0), 2, "10000000000000000.00"},  // 16th digit rounds up
+        {std::nextafter(1e16, kInf), 2, "10000000000000000.00"},
+        {9.99999999999999e35, 2, "999999999999999000000000000000000000.00"},  // widest fixed
+        {std::nextafter(1e36, 0.0), 2, " 1.00000000000000E+036"},             // rounds up to 10^36
+        {1e36, 2, " 1.00000000000000E+036"},
+        {std::nextafter(1e36, kInf), 2, " 1.00000000000000E+036"},
+        {-1e36, 0, "-1.00000000000000E+036"},
+        {std::numeric_limits<double>::max(), 2, " 1.79769313486232E+308"},
+        {-std::numeric_limits<double>::max(), 2, "-1.79769313486232E+308"},
+        {1.2345678901234567e200, 2, " 1.23456789012346E+200"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(format_fixed(c.x, 0, c.decimals), c.text)
+            << "x = " << c.x << ", decimals = " << c.decimals;
+    }
+}
+
+TEST(FixedPoint, DecimalsAndWidth) {
+    // No decimals: no point.
+    EXPECT_EQ(format_fixed(2.5, 0, 0), "3");
+    EXPECT_EQ(format_fixed(1.5, 5, 0), "    2");
+    // More than 15 decimals are limited to 15.
+    EXPECT_EQ(format_fixed(0.1, 0, 16), "0.100000000000000");
+    EXPECT_EQ(format_fixed(1.5, 0, 100), "1.500000000000000");
+    // 15 significant digits: 12 computed decimals, then zeros.
+    EXPECT_EQ(format_fixed(123.456, 0, 17), "123.456000000000000");
+    EXPECT_EQ(format_fixed(1.0 / 3.0, 0, 15), "0.333333333333333");
+    EXPECT_EQ(format_fixed(100.0 / 3.0, 0, 15), "33.333333333333300");
+    // Negative arguments count as zero.
+    EXPECT_EQ(format_fixed(1.25, -3, -1), "1");
+    EXPECT_EQ(format_fixed(-1.25, -3, 2), "-1.25");
+    // The field grows instead of cutting; a wider field is filled with blanks in front.
+    EXPECT_EQ(format_fixed(-6405.625, 0, 2), "-6405.63");
+    EXPECT_EQ(format_fixed(123.0, 3, 2), "123.00");
+    EXPECT_EQ(format_fixed(1.0, 4, 2), "1.00");
+    EXPECT_EQ(format_fixed(1.0, 20, 2), blanks(16) + "1.00");
+    EXPECT_EQ(format_fixed(1e300, 30, 2), blanks(8) + " 1.00000000000000E+300");
+    EXPECT_EQ(format_fixed(kInf, 0, 2), "+Inf");
+    EXPECT_EQ(format_fixed(-kInf, 2, 2), "-Inf");
+    // The smallest subnormals keep their sign.
+    EXPECT_EQ(format_fixed(std::numeric_limits<double>::denorm_min(), 0, 15), "0." + zeros(15));
+    EXPECT_EQ(format_fixed(-std::numeric_limits<double>::denorm_min(), 0, 3), "-0.000");
+}
+
+// The double nearest to each power of ten shows as that power exactly.
+TEST(FixedPoint, EveryPowerOfTen) {
+    for (int p = -30; p <= 308; ++p) {
+        const double x = nearest("1e" + std::to_string(p));
+        std::string expected;
+        if (p <= -16) {
+            expected = "0." + zeros(15);
+        } else if (p < 0) {
+            expected = "0." + zeros(-p - 1) + "1" + zeros(15 + p);
+        } else if (p < 36) {
+            expected = "1" + zeros(p) + "." + zeros(15);
+        } else {
+            expected = "1.00000000000000E+" + std::string(p < 100 ? "0" : "") + std::to_string(p);
+        }
+        const std::string positive = (p >= 36 ? " " : "") + expected;
+        EXPECT_EQ(format_fixed(x, 0, 15), positive) << "10^" << p;
+        EXPECT_EQ(format_fixed(-x, 0, 15), "-" + expected) << "-10^" << p;
+        if (p < 36) {  // and with the result line's two decimals
+            const std::string two =
+                p < 0 ? (p >= -2 ? "0." + expected.substr(2, 2) : "0.00") : "1" + zeros(p) + ".00";
+            EXPECT_EQ(format_fixed(x, 8, 2),
+                      blanks(std::max(0, 8 - static_cast<int>(two.size()))) + two)
+                << "10^" << p;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// An exact reference, written independently: the double's full decimal expansion with big
+// integers, then the rounding decided on decimal digits.
+
+__extension__ using u128 = unsigned __int128;
+
+// A non-negative whole number in base-10^9 limbs, least significant first.
+class BigNat {
+  public:
+    explicit BigNat(std::uint64_t value) {
+        for (; value != 0; value /= kBase)
+            limbs_.push_back(static_cast<std::uint32_t>(value % kBase));
+    }
+
+    static BigNat from_decimal(const std::string& digits) {
+        BigNat result(0);
+        for (std::size_t end = digits.size(); end > 0;) {
+            const std::size_t begin = end >= 9 ? end - 9 : 0;
+            result.limbs_.push_back(
+                static_cast<std::uint32_t>(std::stoul(digits.substr(begin, end - begin))));
+            end = begin;
+        }
+        return result;
+    }
+
+    void multiply(std::uint64_t factor) {
+        u128 carry = 0;
+        for (std::uint32_t& limb : limbs_) {
+            const u128 product = u128{limb} * factor + carry;
+            limb = static_cast<std::uint32_t>(product % kBase);
+            carry = product / kBase;
+        }
+        for (; carry != 0; carry /= kBase)
+            limbs_.push_back(static_cast<std::uint32_t>(carry % kBase));
+    }
+
+    void add(const BigNat& other) {
+        std::uint64_t carry = 0;
+        for (std::size_t i = 0; i < std::max(limbs_.size(), other.limbs_.size()) || carry; ++i) {
+            if (i == limbs_.size()) limbs_.push_back(0);
+            const std::uint64_t sum =
+                std::uint64_t{limbs_[i]} + (i < other.limbs_.size() ? other.limbs_[i] : 0) + carry;
+            limbs_[i] = static_cast<std::uint32_t>(sum % kBase);
+            carry = sum / kBase;
+        }
+    }
+
+    // Decimal digits without leading zeros; "" for zero.
+    std::string decimal() const {
+        std::string text;
+        for (std::uint32_t limb : limbs_) {  // least significant first, reversed below
+            for (int i = 0; i < 9; ++i, limb /= 10)
+                text.push_back(static_cast<char>('0' + limb % 10));
+        }
+        while (!text.empty() && text.back() == '0')
+            text.pop_back();
+        std::reverse(text.begin(), text.end());
+        return text;
+    }
+
+  private:
+    static constexpr std::uint64_t kBase = 1'000'000'000;
+    std::vector<std::uint32_t> limbs_;
+};
+
+// |x| as exact decimal digits: the integer part ("" for zero) and every digit of the fraction.
+struct ExactDecimal {
+    std::string integer;
+    std::string fraction;
+};
+
+ExactDecimal exact_decimal(double magnitude) {
+    int exponent = 0;
+    const double mantissa = std::frexp(magnitude, &exponent);  // magnitude = mantissa * 2^exponent
+    BigNat value(static_cast<std::uint64_t>(std::ldexp(mantissa, 53)));
+    int power_of_two = exponent - 53;
+    std::size_t fraction_digits = 0;
+    // m * 2^p for p >= 0; m * 2^-p = m * 5^p / 10^p otherwise.
+    while (power_of_two > 0) {
+        const int step = std::min(power_of_two, 30);
+        value.multiply(std::uint64_t{1} << step);
+        power_of_two -= step;
+    }
+    while (power_of_two < 0) {
+        const int step = std::min(-power_of_two, 27);  // 5^27 < 2^64
+        std::uint64_t five_to_step = 1;
+        for (int i = 0; i < step; ++i)
+            five_to_step *= 5;
+        value.multiply(five_to_step);
+        fraction_digits += static_cast<std::size_t>(step);
+        power_of_two += step;
+    }
+    std::string digits = value.decimal();
+    if (digits.size() < fraction_digits) digits.insert(0, fraction_digits - digits.size(), '0');
+    ExactDecimal result;
+    result.integer = digits.substr(0, digits.size() - fraction_digits);
+    result.fraction = digits.substr(digits.size() - fraction_digits);
+    result.integer.erase(0, result.integer.find_first_not_of('0'));
+    return result;
+}
+
+void add_one(std::string& digits) {
+    std::size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == '9')
+        digits[--i] = '0';
+    if (i == 0) {
+        digits.insert(0, "1");
+    } else {
+        ++digits[i - 1];
+    }
+}
+
+// Whether the digits 0.t (t read after a rounding position) lie strictly within 10^-m of one half.
+bool within_of_half(std::string t, std::size_t m) {
+    if (t.size() < m + 1) t.append(m + 1 - t.size(), '0');
+    const std::string middle = t.substr(1, m - 1);
+    if (t[0] == '5') return middle.find_first_not_of('0') == std::string::npos;
+    return t[0] == '4' && middle.find_first_not_of('9') == std::string::npos &&
+           t.find_first_not_of('0', m) != std::string::npos;
+}
+
+// The expected text. `flip` inverts the one rounding decision; `near` tells whether that decision
+// lies inside the band where either answer is acceptable.
+std::string reference(double x, int width, int decimals, bool flip, bool& near) {
+    near = false;
+    std::string text;
+    if (std::isnan(x)) {
+        text = "Nan";
+    } else if (std::isinf(x)) {
+        text = x > 0 ? "+Inf" : "-Inf";
+    } else {
+        const int d = std::clamp(decimals, 0, 15);
+        const ExactDecimal exact = exact_decimal(std::fabs(x));
+        std::string integer = exact.integer;
+        const int n = static_cast<int>(integer.size());
+        std::string fraction;
+        if (n <= 15) {
+            const int k = std::min(d, 15 - n);
+            // r * (1 + eps) = f * (10^26 + 22204460493) / 10^(e + 26), f the e fraction digits.
+            BigNat corrected = BigNat::from_decimal(exact.fraction);
+            BigNat lift = corrected;
+            lift.multiply(22204460493);
+            corrected.multiply(10'000'000'000'000);
+            corrected.multiply(10'000'000'000'000);
+            corrected.add(lift);
+            const std::size_t places = exact.fraction.size() + 26;
+            std::string digits = corrected.decimal();
+            if (digits.size() < places + 1) digits.insert(0, places + 1 - digits.size(), '0');
+            const std::size_t cut = digits.size() - places + static_cast<std::size_t>(k);
+            std::string kept = digits.substr(0, cut);  // floor(r * (1 + eps) * 10^k)
+            const std::string rest = digits.substr(cut);
+            bool up = rest[0] >= '5';
+            if (within_of_half(rest, static_cast<std::size_t>(19 - k))) {
+                near = true;
+                up = up != flip;
+            }
+            if (up) add_one(kept);
+            kept.erase(0, kept.find_first_not_of('0'));
+            if (static_cast<int>(kept.size()) > k) {  // reached 10^k: carry
+                add_one(integer);
+                fraction = zeros(k);
+            } else {
+                fraction = zeros(k - static_cast<int>(kept.size())) + kept;
+            }
+            fraction += zeros(d - k);
+        } else {
+            std::string head = integer.substr(0, 15);
+            const std::string tail = integer.substr(15);
+            bool up = tail[0] >= '5';
+            if (within_of_half(tail, 2)) {
+                near = true;
+                up = up != flip;
+            }
+            if (up) add_one(head);
+            integer = head + zeros(n - 15);
+            fraction = zeros(d);
+        }
+        const std::string sign = std::signbit(x) ? "-" : "";
+        if (integer.size() > 36) {
+            std::string exponent = std::to_string(integer.size() - 1);
+            if (exponent.size() < 3) exponent.insert(0, 3 - exponent.size(), '0');
+            text = (sign.empty() ? " " : sign) + integer.substr(0, 1) + "." +
+                   integer.substr(1, 14) + "E+" + exponent;
+        } else {
+            text = sign + (integer.empty() ? "0" : integer) + (d > 0 ? "." + fraction : "");
+        }
+    }
+    if (static_cast<int>(text.size()) < width)
+        text.insert(0, blanks(width - static_cast<int>(text.size())));
+    return text;
+}
+
+std::string random_digits(std::mt19937_64& rng, int count) {
+    std::string digits;
+    for (int i = 0; i < count; ++i)
+        digits.push_back(static_cast<char>('0' + rng() % 10));
+    return digits;
+}
+
+// A double from one of three families: any bit pattern; a short decimal ending in 5 (a tie before
+// it is stored) or one of its neighbours; a short decimal of any magnitude.
+double random_double(std::mt19937_64& rng, int family) {
+    const auto pick = [&rng](int low, int high) {
+        return low + static_cast<int>(rng() % static_cast<std::uint64_t>(high - low + 1));
+    };
+    const std::string sign = rng() % 2 ? "-" : "";
+    switch (family) {
+        case 0:
+            return std::bit_cast<double>(rng());
+        case 1: {
+            const std::string integer = random_digits(rng, rng() % 2 ? pick(0, 3) : pick(4, 19));
+            const std::string fraction = random_digits(rng, pick(0, 4)) + "5";
+            const double tie = nearest(sign + (integer.empty() ? "0" : integer) + "." + fraction);
+            return steps_from(tie, pick(-2, 2));
+        }
+        default:
+            return nearest(sign + random_digits(rng, pick(1, 6)) + "e" +
+                           std::to_string(pick(-40, 320)));
+    }
+}
+
+TEST(FixedPoint, AgreesWithExactReferenceOnRandomDoubles) {
+    std::mt19937_64 rng(0x5eed'f1ced);
+    int in_band = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const double x = random_double(rng, i % 3);
+        const int decimals = static_cast<int>(rng() % 18);
+        const int width = static_cast<int>(rng() % 26);
+        bool near = false;
+        const std::string expected = reference(x, width, decimals, false, near);
+        const std::string actual = format_fixed(x, width, decimals);
+        if (near) {
+            ++in_band;
+            if (actual != expected) {
+                EXPECT_EQ(actual, reference(x, width, decimals, true, near))
+                    << "x = " << std::hexfloat << x << ", decimals " << decimals;
+            }
+        } else {
+            EXPECT_EQ(actual, expected)
+                << "x = " << std::hexfloat << x << ", decimals " << decimals;
+        }
+    }
+    // Ties stored as decimals must have reached the band now and then, or the band is not tried.
+    EXPECT_GT(in_band, 0);
+}
+
+}  // namespace
+}  // namespace effrad
