@@ -44,7 +44,8 @@ static_assert(kPromptT.size() == 41 && kPromptTD.size() == 41 && kPromptN.size()
 
 constexpr auto kAirMessage = "Должна находиться в диапазоне [-30;50]."_cp866;
 constexpr auto kCloudMessage = "Степень облачности n должна находиться в диапазоне [0;1]"_cp866;
-constexpr auto kLatitudeMessage = "Географическая широта должна находиться в диапазоне [0;90]"_cp866;
+constexpr auto kLatitudeMessage =
+    "Географическая широта должна находиться в диапазоне [0;90]"_cp866;
 constexpr auto kSurfaceMessage = "Должна находиться в диапазоне [-50;200]."_cp866;
 constexpr auto kEmissivityMessage = "d должна находиться в диапазоне [0;1]"_cp866;
 

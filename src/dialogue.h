@@ -12,9 +12,9 @@
 namespace effrad {
 
 // Exit statuses of a run.
-inline constexpr int kExitDone = 0;          // the user answered "n" or "N", or the input ended
-                                             // at the question: every calculation was shown
-inline constexpr int kExitInputEnded = 1;    // the input ended while an entry was asked
+inline constexpr int kExitDone = 0;        // the user answered "n" or "N", or the input ended
+                                           // at the question: every calculation was shown
+inline constexpr int kExitInputEnded = 1;  // the input ended while an entry was asked
 
 class Dialogue {
 public:

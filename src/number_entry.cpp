@@ -11,7 +11,9 @@ namespace {
 
 constexpr auto kEntryMessage = "Ошибка при вводе данных. Нужно ввести число."_cp866;
 
-bool is_blank(std::uint8_t c) { return c <= 32; }
+bool is_blank(std::uint8_t c) {
+    return c <= 32;
+}
 
 // Skips blanks and control characters across lines, then collects the token up to the next of
 // them (or kMaxNumberTokenLength characters). nullopt when the input ends first.

@@ -232,7 +232,7 @@ TEST(NumberSyntaxReal, RoundsHardCasesToNearestEven) {
 // A non-negative integer in base-10^9 limbs, least significant first: just enough arithmetic to
 // write the exact decimal value of a point between two doubles.
 class ExactDecimal {
-  public:
+public:
     explicit ExactDecimal(std::uint64_t value) {
         do {
             limbs_.push_back(static_cast<std::uint32_t>(value % kLimbBase));
@@ -274,7 +274,7 @@ class ExactDecimal {
         return text;
     }
 
-  private:
+private:
     static constexpr std::uint64_t kLimbBase = 1'000'000'000;
     std::vector<std::uint32_t> limbs_;
 };

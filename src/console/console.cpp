@@ -4,6 +4,8 @@
 
 namespace effrad {
 
-void Console::put_real(double x, int width, int decimals) { put(format_fixed(x, width, decimals)); }
+void Console::put_real(double x, int width, int decimals) {
+    put(format_fixed(x, width, decimals));
+}
 
 }  // namespace effrad

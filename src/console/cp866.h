@@ -19,6 +19,7 @@ namespace effrad {
 // The character each code shows. Codes 0–31 and 127 have the classic glyphs of the PC text
 // screen (0 is shown as the control picture ␀), so no code is ever sent to a terminal as a
 // control byte and every code takes exactly one cell.
+// clang-format off
 inline constexpr std::array<char32_t, 256> kCp866ToUnicode = {
     // 0x00–0x1F
     U'␀', U'☺', U'☻', U'♥', U'♦', U'♣', U'♠', U'•', U'◘', U'○', U'◙', U'♂', U'♀', U'♪', U'♫', U'☼',
@@ -42,9 +43,12 @@ inline constexpr std::array<char32_t, 256> kCp866ToUnicode = {
     U'р', U'с', U'т', U'у', U'ф', U'х', U'ц', U'ч', U'ш', U'щ', U'ъ', U'ы', U'ь', U'э', U'ю', U'я',
     U'Ё', U'ё', U'Є', U'є', U'Ї', U'ї', U'Ў', U'ў', U'°', U'∙', U'·', U'√', U'№', U'¤', U'■', U'\u00A0',
 };
+// clang-format on
 
 // The character a code shows on the terminal.
-constexpr char32_t to_unicode(std::uint8_t code) { return kCp866ToUnicode[code]; }
+constexpr char32_t to_unicode(std::uint8_t code) {
+    return kCp866ToUnicode[code];
+}
 
 // The code of a Unicode character; nullopt when CP866 has none. The control characters
 // U+0000–U+001F and U+007F map to their own codes, as do the glyphs that show them.
@@ -78,7 +82,8 @@ template <std::size_t N>
 struct Utf8Literal {
     char bytes[N]{};
     constexpr Utf8Literal(const char (&text)[N]) {  // NOLINT: implicit by design
-        for (std::size_t i = 0; i < N; ++i) bytes[i] = text[i];
+        for (std::size_t i = 0; i < N; ++i)
+            bytes[i] = text[i];
     }
 };
 

@@ -47,7 +47,7 @@ struct Key {
 };
 
 class KeyDecoder {
-  public:
+public:
     // How long a lone Esc waits for a following byte before it counts as the Esc key. Terminals
     // send a whole sequence in one write, so its bytes arrive together; a person pressing Esc
     // and then another key is far slower than this.
@@ -64,7 +64,7 @@ class KeyDecoder {
     // is dropped (returns nullopt).
     std::optional<Key> expire();
 
-  private:
+private:
     enum class State {
         Ground,            // between keys (possibly inside a UTF-8 character)
         Escape,            // after ESC

@@ -50,7 +50,8 @@ void Screen::put(std::uint8_t byte) {
 }
 
 void Screen::put(std::string_view text) {
-    for (const char c : text) put(static_cast<std::uint8_t>(c));
+    for (const char c : text)
+        put(static_cast<std::uint8_t>(c));
 }
 
 void Screen::put_glyph(std::uint8_t code) {
@@ -78,6 +79,8 @@ void Screen::scroll_up() {
     ++scroll_count_;
 }
 
-std::vector<std::vector<Cell>> Screen::take_scrolled_out() { return std::exchange(scrolled_out_, {}); }
+std::vector<std::vector<Cell>> Screen::take_scrolled_out() {
+    return std::exchange(scrolled_out_, {});
+}
 
 }  // namespace effrad

@@ -24,7 +24,8 @@ void StreamConsole::put(std::string_view text) {
 }
 
 void StreamConsole::put_echo(std::string_view line) {
-    for (const char c : line) append_cp866_as_utf8(pending_, static_cast<std::uint8_t>(c));
+    for (const char c : line)
+        append_cp866_as_utf8(pending_, static_cast<std::uint8_t>(c));
     pending_ += '\n';
     at_line_start_ = true;
 }

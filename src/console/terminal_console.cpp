@@ -3,7 +3,9 @@
 namespace effrad {
 
 namespace {
-Screen make_screen(const TerminalSize& size) { return Screen(size.columns, size.rows); }
+Screen make_screen(const TerminalSize& size) {
+    return Screen(size.columns, size.rows);
+}
 }  // namespace
 
 TerminalConsole::TerminalConsole(TerminalSession& session)
@@ -12,7 +14,8 @@ TerminalConsole::TerminalConsole(TerminalSession& session)
       renderer_(screen_.width(), screen_.height()) {}
 
 void TerminalConsole::put_echo(std::string_view line) {
-    for (const char c : line) screen_.put_glyph(static_cast<std::uint8_t>(c));
+    for (const char c : line)
+        screen_.put_glyph(static_cast<std::uint8_t>(c));
     screen_.put_line_end();
 }
 

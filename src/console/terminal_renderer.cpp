@@ -10,7 +10,9 @@ namespace effrad {
 namespace {
 
 // The console palette counts bit 0 as blue and bit 2 as red; ANSI colours count the other way.
-int ansi_colour(int colour) { return ((colour & 1) << 2) | (colour & 2) | ((colour & 4) >> 2); }
+int ansi_colour(int colour) {
+    return ((colour & 1) << 2) | (colour & 2) | ((colour & 4) >> 2);
+}
 
 int foreground_code(Attribute a) {
     const int colour = a & 0x0F;
@@ -58,7 +60,8 @@ std::string TerminalRenderer::render(Screen& screen) {
         }
         invalidate();
     }
-    for (const auto& lost_row : screen.take_scrolled_out()) scroll_terminal(lost_row);
+    for (const auto& lost_row : screen.take_scrolled_out())
+        scroll_terminal(lost_row);
 
     const int visible_width = std::min(width_, columns_);
     const int visible_height = std::min(height_, rows_);

@@ -34,8 +34,8 @@ struct SignalState {
 
 SignalState g_state;
 
-constexpr std::array kHandledSignals = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV,  SIGBUS,
-                                        SIGFPE,  SIGILL,  SIGABRT, SIGTSTP, SIGCONT, SIGWINCH};
+constexpr std::array kHandledSignals = {SIGINT, SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV, SIGBUS,
+                                        SIGFPE, SIGILL,  SIGABRT, SIGTSTP, SIGCONT, SIGWINCH};
 std::array<struct sigaction, kHandledSignals.size()> g_previous{};
 std::array<bool, kHandledSignals.size()> g_installed{};
 
@@ -97,10 +97,14 @@ void on_resize(int) {
 
 void (*handler_for(int signal))(int) {
     switch (signal) {
-        case SIGTSTP: return on_stop;
-        case SIGCONT: return on_continue;
-        case SIGWINCH: return on_resize;
-        default: return on_ending_signal;
+        case SIGTSTP:
+            return on_stop;
+        case SIGCONT:
+            return on_continue;
+        case SIGWINCH:
+            return on_resize;
+        default:
+            return on_ending_signal;
     }
 }
 
@@ -127,8 +131,8 @@ TerminalSession::TerminalSession(int input_fd, int output_fd, bool raw_input)
     if (raw_input && ::tcgetattr(input_fd, &g_state.saved) == 0) {
         termios raw = g_state.saved;
         // Every key arrives at once and unechoed; Ctrl+C, Ctrl+Z, Ctrl+S, CR are plain bytes.
-        raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP |
-                                              IXON | IXOFF);
+        raw.c_iflag &=
+            ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | IXOFF);
         raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
@@ -178,7 +182,9 @@ TerminalSize TerminalSession::size() const {
     return {};
 }
 
-void TerminalSession::write(std::string_view bytes) const { write_all(output_fd_, bytes); }
+void TerminalSession::write(std::string_view bytes) const {
+    write_all(output_fd_, bytes);
+}
 
 TerminalSession::Event TerminalSession::wait(std::optional<std::chrono::milliseconds> timeout) {
     using Clock = std::chrono::steady_clock;
@@ -195,10 +201,12 @@ TerminalSession::Event TerminalSession::wait(std::optional<std::chrono::millisec
         }
         int wait_ms = -1;
         if (deadline) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
             wait_ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
         }
-        std::array<pollfd, 2> fds{pollfd{input_fd_, POLLIN, 0}, pollfd{g_state.wake_read, POLLIN, 0}};
+        std::array<pollfd, 2> fds{pollfd{input_fd_, POLLIN, 0},
+                                  pollfd{g_state.wake_read, POLLIN, 0}};
         const int ready = ::poll(fds.data(), fds.size(), wait_ms);
         if (ready < 0) {
             if (errno == EINTR) continue;

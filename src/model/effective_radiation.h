@@ -7,12 +7,12 @@ namespace effrad {
 
 // The six values the user enters, already checked against their ranges.
 struct Entries {
-    double T = 0.0;        // air temperature, °C, -30..50
-    double TD = 0.0;       // dew point, °C, -30..50
-    double N = 0.0;        // cloudiness, fraction of the sky, 0..1
-    std::int16_t GS = 0;   // latitude, whole degrees, 0..90
-    double T0 = 0.0;       // temperature of the radiating surface, °C, -50..200
-    double D = 0.0;        // relative emissivity of the surface, 0..1
+    double T = 0.0;       // air temperature, °C, -30..50
+    double TD = 0.0;      // dew point, °C, -30..50
+    double N = 0.0;       // cloudiness, fraction of the sky, 0..1
+    std::int16_t GS = 0;  // latitude, whole degrees, 0..90
+    double T0 = 0.0;      // temperature of the radiating surface, °C, -50..200
+    double D = 0.0;       // relative emissivity of the surface, 0..1
 };
 
 // Every quantity of the computation, each as the double it is stored in.

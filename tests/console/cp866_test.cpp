@@ -59,7 +59,9 @@ TEST(Cp866, ControlCharactersMapToTheirCodes) {
 TEST(Cp866, LiteralsAreConvertedAtCompileTime) {
     constexpr auto text = "Вт/м2, °C, Ёё"_cp866;
     static_assert(text.size() == 13);
-    EXPECT_EQ(text.view(), std::string_view("\x82\xe2/\xac" "2, \xf8" "C, \xf0\xf1"));
+    EXPECT_EQ(text.view(), std::string_view("\x82\xe2/\xac"
+                                            "2, \xf8"
+                                            "C, \xf0\xf1"));
     constexpr auto empty = ""_cp866;
     static_assert(empty.size() == 0);
 }

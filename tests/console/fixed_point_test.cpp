@@ -202,7 +202,7 @@ __extension__ using u128 = unsigned __int128;
 
 // A non-negative whole number in base-10^9 limbs, least significant first.
 class BigNat {
-  public:
+public:
     explicit BigNat(std::uint64_t value) {
         for (; value != 0; value /= kBase)
             limbs_.push_back(static_cast<std::uint32_t>(value % kBase));
@@ -254,7 +254,7 @@ class BigNat {
         return text;
     }
 
-  private:
+private:
     static constexpr std::uint64_t kBase = 1'000'000'000;
     std::vector<std::uint32_t> limbs_;
 };

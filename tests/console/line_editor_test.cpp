@@ -9,7 +9,9 @@
 namespace effrad {
 namespace {
 
-Key ch(char c) { return {Key::Kind::Character, static_cast<std::uint8_t>(c)}; }
+Key ch(char c) {
+    return {Key::Kind::Character, static_cast<std::uint8_t>(c)};
+}
 const Key kEnter{Key::Kind::Enter};
 const Key kBackspace{Key::Kind::Backspace};
 const Key kLeft{Key::Kind::Left};
@@ -20,12 +22,14 @@ const Key kErase{Key::Kind::Erase};
 
 std::string row_text(const Screen& screen, int y) {
     std::string text;
-    for (int x = 0; x < screen.width(); ++x) text.push_back(static_cast<char>(screen.cell({x, y}).code));
+    for (int x = 0; x < screen.width(); ++x)
+        text.push_back(static_cast<char>(screen.cell({x, y}).code));
     return text;
 }
 
 void type(LineEditor& editor, std::string_view text) {
-    for (const char c : text) editor.apply(ch(c));
+    for (const char c : text)
+        editor.apply(ch(c));
 }
 
 TEST(LineEditor, TypingEchoesAtTheCursorAndEnterEndsTheLine) {

@@ -9,7 +9,8 @@ namespace {
 
 std::string row_text(const Screen& screen, int y) {
     std::string text;
-    for (int x = 0; x < screen.width(); ++x) text.push_back(static_cast<char>(screen.cell({x, y}).code));
+    for (int x = 0; x < screen.width(); ++x)
+        text.push_back(static_cast<char>(screen.cell({x, y}).code));
     return text;
 }
 
@@ -62,14 +63,15 @@ TEST(Screen, LongTextWrapsAndScrollsLosingTheTopRow) {
 
 TEST(Screen, ControlBytesActOnTheCursorOrBecomeCells) {
     Screen screen(6, 2);
-    screen.put("\bab\bc");  // BS at the left edge does nothing; elsewhere it moves back, erasing nothing
+    screen.put(
+        "\bab\bc");  // BS at the left edge does nothing; elsewhere it moves back, erasing nothing
     EXPECT_EQ(row_text(screen, 0), "ac    ");
-    screen.put("\a");       // BEL: no cell, no movement
+    screen.put("\a");  // BEL: no cell, no movement
     EXPECT_EQ(screen.cursor(), (Position{2, 0}));
-    screen.put("\t\x1b");   // other control bytes are cells like letters
+    screen.put("\t\x1b");  // other control bytes are cells like letters
     EXPECT_EQ(screen.cell({2, 0}).code, 9);
     EXPECT_EQ(screen.cell({3, 0}).code, 27);
-    screen.put("\n");       // LF keeps the column
+    screen.put("\n");  // LF keeps the column
     EXPECT_EQ(screen.cursor(), (Position{4, 1}));
     screen.put("\r");
     EXPECT_EQ(screen.cursor(), (Position{0, 1}));
@@ -85,7 +87,11 @@ TEST(Screen, GlyphsOfControlCodesAreCellsToo) {
 }
 
 TEST(Screen, TextColourKeepsTheBackgroundAndDropsTheBrightBackground) {
-    struct Case { Attribute start; std::uint8_t colour; Attribute expected; };
+    struct Case {
+        Attribute start;
+        std::uint8_t colour;
+        Attribute expected;
+    };
     for (const Case c : {Case{0x07, 14, 0x0E}, Case{0x07, 15, 0x0F}, Case{0x17, 14, 0x1E},
                          Case{0x9F, 14, 0x1E}, Case{0x17, 0x8C, 0x9C}}) {
         Screen screen(2, 2, c.start);

@@ -34,7 +34,8 @@ Read read_all(const std::string& input) {
     RecordingConsole console;
     StreamKeyboard keyboard(fds[0], console, nullptr);
     Read read;
-    while (auto line = keyboard.read_line()) read.lines.push_back(*line);
+    while (auto line = keyboard.read_line())
+        read.lines.push_back(*line);
     EXPECT_EQ(keyboard.read_line(), std::nullopt);  // the end stays the end
     writer.join();
     ::close(fds[0]);
@@ -70,7 +71,9 @@ TEST(StreamKeyboard, LongLinesAreCutAndTheirRestIsNoNewLine) {
     EXPECT_EQ(read.lines[2], "c");
 }
 
-TEST(StreamKeyboard, EmptyInputHasNoLines) { EXPECT_TRUE(read_all("").lines.empty()); }
+TEST(StreamKeyboard, EmptyInputHasNoLines) {
+    EXPECT_TRUE(read_all("").lines.empty());
+}
 
 }  // namespace
 }  // namespace effrad

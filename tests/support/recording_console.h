@@ -15,7 +15,8 @@ namespace effrad::testing {
 
 inline std::string to_utf8(std::string_view cp866) {
     std::string out;
-    for (const char c : cp866) append_cp866_as_utf8(out, static_cast<std::uint8_t>(c));
+    for (const char c : cp866)
+        append_cp866_as_utf8(out, static_cast<std::uint8_t>(c));
     return out;
 }
 
@@ -55,7 +56,8 @@ private:
 class ScriptedKeyboard final : public KeyboardLines {
 public:
     ScriptedKeyboard(Console& console, std::vector<std::string> utf8_lines) : console_(console) {
-        for (auto& line : utf8_lines) lines_.push_back(std::move(line));
+        for (auto& line : utf8_lines)
+            lines_.push_back(std::move(line));
     }
 
     std::optional<std::string> read_line() override {

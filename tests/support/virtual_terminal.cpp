@@ -18,7 +18,8 @@ int console_colour(const VTermColor& colour, bool is_default) {
 }
 
 std::string trimmed(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
     return text;
 }
 
@@ -48,7 +49,9 @@ VirtualTerminal::VirtualTerminal(int columns, int rows)
     vterm_screen_reset(screen_, 1);
 }
 
-VirtualTerminal::~VirtualTerminal() { vterm_free(vt_); }
+VirtualTerminal::~VirtualTerminal() {
+    vterm_free(vt_);
+}
 
 int VirtualTerminal::push_line(int columns, const void* cells, void* user) {
     auto* self = static_cast<VirtualTerminal*>(user);
