@@ -22,6 +22,22 @@ constexpr Key character(std::uint8_t code) {
     return Key{Key::Kind::Character, code};
 }
 
+// The keys whose final byte is the same in their CSI and SS3 forms.
+constexpr std::optional<Key> cursor_key(std::uint8_t final_byte) {
+    switch (final_byte) {
+        case 'D':
+            return key(Key::Kind::Left);
+        case 'C':
+            return key(Key::Kind::Right);
+        case 'H':
+            return key(Key::Kind::Home);
+        case 'F':
+            return key(Key::Kind::End);
+        default:
+            return std::nullopt;
+    }
+}
+
 // Bytes that can never be part of an escape sequence: they end a broken one.
 constexpr bool ends_sequence(std::uint8_t byte) {
     return byte < 0x20 || byte >= 0x7F;
@@ -158,16 +174,6 @@ std::optional<Key> KeyDecoder::feed_csi(std::uint8_t byte) {
 std::optional<Key> KeyDecoder::finish_csi(std::uint8_t final_byte) {
     if (csi_.never_a_key || csi_.has_intermediates) return std::nullopt;
     switch (final_byte) {
-        // Parameters of the cursor keys only carry modifiers (ESC [ 1 ; 5 D, or ESC [ 5 D from
-        // older terminals): the key is the same.
-        case 'D':
-            return key(Key::Kind::Left);
-        case 'C':
-            return key(Key::Kind::Right);
-        case 'H':
-            return key(Key::Kind::Home);
-        case 'F':
-            return key(Key::Kind::End);
         case '~':
             switch (csi_.first_parameter) {
                 case 1:
@@ -183,27 +189,17 @@ std::optional<Key> KeyDecoder::finish_csi(std::uint8_t final_byte) {
             if (!csi_.has_parameters) state_ = State::LinuxFunctionKey;
             return std::nullopt;
         default:
-            return std::nullopt;
+            // Parameters of the cursor keys only carry modifiers (ESC [ 1 ; 5 D, or ESC [ 5 D
+            // from older terminals): the key is the same.
+            return cursor_key(final_byte);
     }
 }
 
 std::optional<Key> KeyDecoder::feed_ss3(std::uint8_t byte) {
     if (ends_sequence(byte)) return restart_with(byte);
     state_ = State::Ground;
-    switch (byte) {
-        case 'M':
-            return key(Key::Kind::Enter);
-        case 'D':
-            return key(Key::Kind::Left);
-        case 'C':
-            return key(Key::Kind::Right);
-        case 'H':
-            return key(Key::Kind::Home);
-        case 'F':
-            return key(Key::Kind::End);
-        default:
-            return std::nullopt;
-    }
+    if (byte == 'M') return key(Key::Kind::Enter);  // keypad Enter
+    return cursor_key(byte);
 }
 
 std::optional<Key> KeyDecoder::feed_linux_function_key(std::uint8_t byte) {

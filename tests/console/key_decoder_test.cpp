@@ -8,44 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "support/keys.h"
+
 namespace effrad {
-
-// Readable failures: "Character 0x86" rather than a byte dump. Static: other test files may print
-// keys their own way.
-[[maybe_unused]] static void PrintTo(const Key& key, std::ostream* os) {
-    switch (key.kind) {
-        case Key::Kind::Character: {
-            static constexpr char kHex[] = "0123456789ABCDEF";
-            *os << "Character 0x" << kHex[key.code >> 4] << kHex[key.code & 0xF];
-            return;
-        }
-        case Key::Kind::Enter:
-            *os << "Enter";
-            return;
-        case Key::Kind::Backspace:
-            *os << "Backspace";
-            return;
-        case Key::Kind::Left:
-            *os << "Left";
-            return;
-        case Key::Kind::Right:
-            *os << "Right";
-            return;
-        case Key::Kind::Home:
-            *os << "Home";
-            return;
-        case Key::Kind::End:
-            *os << "End";
-            return;
-        case Key::Kind::Erase:
-            *os << "Erase";
-            return;
-        case Key::Kind::Interrupt:
-            *os << "Interrupt";
-            return;
-    }
-}
-
 namespace {
 
 using namespace std::literals;
@@ -53,19 +18,6 @@ using namespace std::literals;
 // Marks a pause in the input longer than KeyDecoder::kEscapeTimeout: the reading loop saw no byte
 // in time and called expire().
 constexpr std::string_view kSilence = "{50 ms}";
-
-const Key kEnter{Key::Kind::Enter};
-const Key kBackspace{Key::Kind::Backspace};
-const Key kLeft{Key::Kind::Left};
-const Key kRight{Key::Kind::Right};
-const Key kHome{Key::Kind::Home};
-const Key kEnd{Key::Kind::End};
-const Key kErase{Key::Kind::Erase};
-const Key kInterrupt{Key::Kind::Interrupt};
-
-Key ch(int code) {
-    return Key{Key::Kind::Character, static_cast<std::uint8_t>(code)};
-}
 
 struct Decoded {
     std::vector<Key> keys;

@@ -5,20 +5,10 @@
 #include <string>
 
 #include "console/keyboard_lines.h"
+#include "support/keys.h"
 
 namespace effrad {
 namespace {
-
-Key ch(char c) {
-    return {Key::Kind::Character, static_cast<std::uint8_t>(c)};
-}
-const Key kEnter{Key::Kind::Enter};
-const Key kBackspace{Key::Kind::Backspace};
-const Key kLeft{Key::Kind::Left};
-const Key kRight{Key::Kind::Right};
-const Key kHome{Key::Kind::Home};
-const Key kEnd{Key::Kind::End};
-const Key kErase{Key::Kind::Erase};
 
 std::string row_text(const Screen& screen, int y) {
     std::string text;
