@@ -6,16 +6,12 @@
 
 #include "console/keyboard_lines.h"
 #include "support/keys.h"
+#include "support/screen_text.h"
 
 namespace effrad {
 namespace {
 
-std::string row_text(const Screen& screen, int y) {
-    std::string text;
-    for (int x = 0; x < screen.width(); ++x)
-        text.push_back(static_cast<char>(screen.cell({x, y}).code));
-    return text;
-}
+using testing::row_text;
 
 void type(LineEditor& editor, std::string_view text) {
     for (const char c : text)

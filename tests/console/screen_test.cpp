@@ -4,15 +4,12 @@
 
 #include <string>
 
+#include "support/screen_text.h"
+
 namespace effrad {
 namespace {
 
-std::string row_text(const Screen& screen, int y) {
-    std::string text;
-    for (int x = 0; x < screen.width(); ++x)
-        text.push_back(static_cast<char>(screen.cell({x, y}).code));
-    return text;
-}
+using testing::row_text;
 
 bool row_is_blank_in(const Screen& screen, int y, Attribute attribute) {
     for (int x = 0; x < screen.width(); ++x) {
