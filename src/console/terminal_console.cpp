@@ -2,16 +2,11 @@
 
 namespace effrad {
 
-namespace {
-Screen make_screen(const TerminalSize& size) {
-    return Screen(size.columns, size.rows);
-}
-}  // namespace
-
 TerminalConsole::TerminalConsole(TerminalSession& session)
-    : session_(session),
-      screen_(make_screen(session.size())),
-      renderer_(screen_.width(), screen_.height()) {}
+    : TerminalConsole(session, session.size()) {}
+
+TerminalConsole::TerminalConsole(TerminalSession& session, TerminalSize size)
+    : session_(session), screen_(size.columns, size.rows), renderer_(size.columns, size.rows) {}
 
 void TerminalConsole::put_echo(std::string_view line) {
     for (const char c : line)

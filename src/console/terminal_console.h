@@ -30,6 +30,8 @@ public:
     TerminalSession& session() { return session_; }
 
 private:
+    TerminalConsole(TerminalSession& session, TerminalSize size);
+
     TerminalSession& session_;
     Screen screen_;
     TerminalRenderer renderer_;
