@@ -19,20 +19,7 @@ constexpr auto kAnswerNotAccepted = "Нужно ввести один из пр�
 constexpr std::uint8_t kYellow = 14;
 constexpr std::uint8_t kWhite = 15;
 
-}  // namespace
-
-// One row of the entry table. Every prompt is 41 characters, so that typing starts in column 42.
-struct Dialogue::EntryRow {
-    std::string_view prompt;
-    double Entries::*real;           // the target of a real entry, or
-    std::int16_t Entries::*integer;  // the target of the integer entry
-    double lower;                    // inclusive bounds
-    double upper;
-    std::string_view message;  // when the value lies outside
-};
-
-namespace {
-
+// The entries' prompts, each 41 characters so that typing starts in column 42, and their messages.
 constexpr auto kPromptT = "1. Температура воздуха T, °C:            "_cp866;
 constexpr auto kPromptTD = "2. Температура точки росы Td, °C:        "_cp866;
 constexpr auto kPromptN = "3. Степень облачности 0<n<1:             "_cp866;
@@ -50,6 +37,16 @@ constexpr auto kSurfaceMessage = "Должна находиться в диап�
 constexpr auto kEmissivityMessage = "d должна находиться в диапазоне [0;1]"_cp866;
 
 }  // namespace
+
+// One row of the entry table.
+struct Dialogue::EntryRow {
+    std::string_view prompt;
+    double Entries::*real;           // the target of a real entry, or
+    std::int16_t Entries::*integer;  // the target of the integer entry
+    double lower;                    // inclusive bounds
+    double upper;
+    std::string_view message;  // when the value lies outside
+};
 
 int Dialogue::run() {
     static const std::array<EntryRow, 6> kEntries = {{
