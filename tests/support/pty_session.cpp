@@ -17,6 +17,8 @@
 #include <sstream>
 #include <vector>
 
+#include "console/io.h"
+
 #ifndef EFFRAD_BINARY
 #error "EFFRAD_BINARY must name the program under test"
 #endif
@@ -274,20 +276,7 @@ void PtySession::send(std::string_view keys) {
         ADD_FAILURE() << "keys sent after the terminal hung up";
         return;
     }
-    while (!keys.empty()) {
-        const ssize_t n = ::write(master_, keys.data(), keys.size());
-        if (n > 0) {
-            keys.remove_prefix(static_cast<std::size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && errno == EAGAIN) {
-            pollfd p{master_, POLLOUT, 0};
-            ::poll(&p, 1, 100);
-        } else {
-            ADD_FAILURE() << "writing keys: " << std::strerror(errno);
-            return;
-        }
-    }
+    if (!write_all(master_, keys)) ADD_FAILURE() << "writing keys: " << std::strerror(errno);
 }
 
 void PtySession::send_signal(int signal) {
