@@ -10,7 +10,6 @@ namespace effrad {
 
 std::optional<std::string> TerminalKeyboard::read_line() {
     LineEditor editor(console_.screen());
-    console_.flush();
     for (;;) {
         if (next_ == pending_.size()) {
             // Keys that came together are drawn together: one write for a whole paste.
