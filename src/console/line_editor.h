@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "console/key_decoder.h"
+#include "console/key.h"
 #include "console/screen.h"
 
 namespace effrad {

@@ -1,7 +1,6 @@
 #include "console/stream_console.h"
 
 #include "console/cp866.h"
-#include "console/io.h"
 
 namespace effrad {
 
@@ -31,7 +30,7 @@ void StreamConsole::put_echo(std::string_view line) {
 }
 
 void StreamConsole::flush() {
-    write_all(fd_, pending_);
+    sink_.write(pending_);
     pending_.clear();
 }
 

@@ -4,15 +4,16 @@
 
 #include <string>
 
+#include "console/byte_stream.h"
 #include "console/console.h"
 
 namespace effrad {
 
 // A line end becomes "\n"; clearing, colours, BS and BEL write nothing; there is no text area,
-// hence no wrap and no scroll. Each write request reaches the file descriptor when it ends.
+// hence no wrap and no scroll. Each write request reaches the sink when it ends.
 class StreamConsole final : public Console {
 public:
-    explicit StreamConsole(int fd) : fd_(fd) {}
+    explicit StreamConsole(ByteSink& sink) : sink_(sink) {}
 
     void clear_screen() override {}
     void set_text_colour(std::uint8_t) override {}
@@ -22,7 +23,7 @@ public:
     bool at_line_start() const override { return at_line_start_; }
 
 private:
-    int fd_;
+    ByteSink& sink_;
     std::string pending_;
     bool at_line_start_ = true;
 };

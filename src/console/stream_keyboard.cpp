@@ -1,9 +1,5 @@
 #include "console/stream_keyboard.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "console/cp866.h"
 #include "console/utf8.h"
 
@@ -36,14 +32,13 @@ std::optional<std::string> StreamKeyboard::read_line() {
 std::optional<char> StreamKeyboard::next_byte() {
     while (next_ == buffer_.size()) {
         if (ended_) return std::nullopt;
-        if (waiter_ != nullptr) waiter_->wait_for_input(std::nullopt);
         char chunk[4096];
-        const ssize_t n = ::read(fd_, chunk, sizeof chunk);
-        if (n > 0) {
-            buffer_.assign(chunk, static_cast<std::size_t>(n));
-            next_ = 0;
-        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        const std::size_t n = input_.read(chunk, sizeof chunk);
+        if (n == 0) {
             ended_ = true;
+        } else {
+            buffer_.assign(chunk, n);
+            next_ = 0;
         }
     }
     return buffer_[next_++];

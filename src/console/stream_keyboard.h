@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "console/byte_stream.h"
 #include "console/console.h"
 #include "console/keyboard_lines.h"
 
@@ -11,9 +12,7 @@ namespace effrad {
 
 class StreamKeyboard final : public KeyboardLines {
 public:
-    // `waiter` (may be null) keeps a terminal's screen up to date while the input is awaited.
-    StreamKeyboard(int input_fd, Console& console, InputWaiter* waiter)
-        : fd_(input_fd), console_(console), waiter_(waiter) {}
+    StreamKeyboard(ByteSource& input, Console& console) : input_(input), console_(console) {}
 
     // A line ends at LF or CR LF; a last line without a line end counts too. It is decoded from
     // UTF-8 as typed keys are (malformed bytes and characters without a CP866 code dropped,
@@ -24,9 +23,8 @@ private:
     // The next byte of the input; nullopt at its end.
     std::optional<char> next_byte();
 
-    int fd_;
+    ByteSource& input_;
     Console& console_;
-    InputWaiter* waiter_;
     std::string buffer_;
     std::size_t next_ = 0;
     bool ended_ = false;

@@ -1,10 +1,9 @@
 #include "console/stream_keyboard.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <string>
-#include <thread>
 
 #include "support/recording_console.h"
 
@@ -19,26 +18,29 @@ struct Read {
     std::string transcript;
 };
 
+// Standard input holding `input`, handed out a few bytes at a time, as a pipe may.
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(std::string_view input) : rest_(input) {}
+    std::size_t read(char* buffer, std::size_t size) override {
+        const std::size_t n = std::min({size, rest_.size(), std::size_t{7}});
+        rest_.copy(buffer, n);
+        rest_.remove_prefix(n);
+        return n;
+    }
+
+private:
+    std::string_view rest_;
+};
+
 Read read_all(const std::string& input) {
-    int fds[2];
-    EXPECT_EQ(::pipe(fds), 0);
-    std::thread writer([&] {
-        std::string_view rest = input;
-        while (!rest.empty()) {
-            const ssize_t n = ::write(fds[1], rest.data(), rest.size());
-            if (n <= 0) break;
-            rest.remove_prefix(static_cast<std::size_t>(n));
-        }
-        ::close(fds[1]);
-    });
+    MemorySource source(input);
     RecordingConsole console;
-    StreamKeyboard keyboard(fds[0], console, nullptr);
+    StreamKeyboard keyboard(source, console);
     Read read;
     while (auto line = keyboard.read_line())
         read.lines.push_back(*line);
     EXPECT_EQ(keyboard.read_line(), std::nullopt);  // the end stays the end
-    writer.join();
-    ::close(fds[0]);
     read.transcript = console.transcript;
     return read;
 }

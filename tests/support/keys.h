@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <ostream>
 
-#include "console/key_decoder.h"
+#include "console/key.h"
 
 namespace effrad {
 

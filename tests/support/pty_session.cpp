@@ -17,7 +17,7 @@
 #include <sstream>
 #include <vector>
 
-#include "console/io.h"
+#include "console/posix/fd_io.h"
 
 #ifndef EFFRAD_BINARY
 #error "EFFRAD_BINARY must name the program under test"

@@ -7,7 +7,6 @@
 //   ESC [ fg ; bg m      SGR  set both colours
 //   ESC [ fg m           SGR  set the foreground: 30–37 for colours 0–7, 90–97 for 8–15
 //   ESC [ bg m           SGR  set the background: 40–47, or 100–107 with the bright-background bit
-//   ESC [ 0 m            SGR  give the terminal back its own colours (kResetColours)
 // LF on the bottom row scrolls the terminal, so rows leaving the top go into its history.
 // Every cell is drawn with explicit colours, never the terminal's defaults and never bold in place
 // of bright, so the program looks the same whatever the terminal's theme; blank cells are written
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "console/screen.h"
+#include "console/vt/sequences.h"
 
 namespace effrad {
 
@@ -29,10 +29,11 @@ public:
     TerminalRenderer(int columns, int rows);
 
     // The bytes that bring the terminal from what it shows to what `screen` holds: only cells that
-    // changed, colours only when they change, and the cursor left at the model's cursor. Takes the
-    // rows that scrolled out of the screen since the last call. The first call first scrolls
-    // whatever the terminal showed before into its history.
-    std::string render(Screen& screen);
+    // changed, colours only when they change, and the cursor left at the model's cursor.
+    // `scrolled_out` are the rows that scrolled out of the screen since the last call, oldest
+    // first: the terminal scrolls them into its history. The first call first scrolls whatever
+    // the terminal showed before into its history.
+    std::string render(const Screen& screen, const std::vector<std::vector<Cell>>& scrolled_out);
 
     // The terminal has a new visible size and its content may have moved: everything visible is
     // drawn anew by the next render; nothing is ever sent outside the visible size.
@@ -41,8 +42,6 @@ public:
     // The terminal's content is unknown (the program was stopped and resumed): the next render
     // draws everything anew.
     void invalidate();
-
-    static constexpr std::string_view kResetColours = "\x1b[0m";
 
 private:
     void scroll_terminal(const std::vector<Cell>& lost_row);

@@ -4,10 +4,8 @@
 // SIGABRT), after which the signal ends the process by its default action. SIGTSTP gives the
 // terminal back and stops; on SIGCONT raw mode returns and the caller repaints.
 //
-// Bytes it sends itself (the rest comes from the renderer):
-//   ESC [ 0 m        SGR  reset the colours, when the terminal is given back
-//   CAN ESC [ 0 m    the same from a signal handler; CAN first cancels an escape sequence that
-//                    the signal may have cut short
+// Bytes it sends itself (the rest comes from the renderer): kResetColours when the terminal is
+// given back, kCancelAndResetColours from a signal handler.
 #pragma once
 
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "console/terminal_session.h"
+#include "console/posix/terminal_session.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,7 +10,8 @@
 #include <cerrno>
 #include <csignal>
 
-#include "console/io.h"
+#include "console/posix/fd_io.h"
+#include "console/vt/sequences.h"
 
 namespace effrad {
 
@@ -45,8 +46,8 @@ void wake_up() {
 }
 
 void emergency_restore() {
-    static constexpr char kReset[] = "\x18\x1b[0m";
-    [[maybe_unused]] const ssize_t ignored = ::write(g_state.output_fd, kReset, sizeof kReset - 1);
+    [[maybe_unused]] const ssize_t ignored =
+        ::write(g_state.output_fd, kCancelAndResetColours, sizeof kCancelAndResetColours - 1);
     if (g_state.have_termios) ::tcsetattr(g_state.termios_fd, TCSANOW, &g_state.saved);
 }
 
@@ -155,7 +156,7 @@ TerminalSession::TerminalSession(int input_fd, int output_fd, bool raw_input)
 void TerminalSession::restore() {
     if (!active_) return;
     active_ = false;
-    write_all(output_fd_, "\x1b[0m");
+    write_all(output_fd_, kResetColours);
     if (raw_) ::tcsetattr(input_fd_, TCSADRAIN, &g_state.saved);
     g_state.have_termios = false;
     for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {

@@ -1,4 +1,4 @@
-#include "console/terminal_renderer.h"
+#include "console/vt/terminal_renderer.h"
 
 #include <algorithm>
 #include <utility>
@@ -44,7 +44,8 @@ std::optional<Cell>& TerminalRenderer::shown(Position p) {
                   static_cast<std::size_t>(p.x)];
 }
 
-std::string TerminalRenderer::render(Screen& screen) {
+std::string TerminalRenderer::render(const Screen& screen,
+                                     const std::vector<std::vector<Cell>>& scrolled_out) {
     out_.clear();
     if (screen.width() != width_ || screen.height() != height_) {
         width_ = screen.width();
@@ -60,7 +61,7 @@ std::string TerminalRenderer::render(Screen& screen) {
         }
         invalidate();
     }
-    for (const auto& lost_row : screen.take_scrolled_out())
+    for (const auto& lost_row : scrolled_out)
         scroll_terminal(lost_row);
 
     const int visible_width = std::min(width_, columns_);

@@ -2,10 +2,10 @@
 #pragma once
 
 #include "console/console.h"
-#include "console/keyboard_lines.h"
 #include "console/screen.h"
-#include "console/terminal_renderer.h"
-#include "console/terminal_session.h"
+#include "console/vt/terminal_renderer.h"
+#include "console/posix/fd_io.h"
+#include "console/posix/terminal_session.h"
 
 namespace effrad {
 
@@ -26,8 +26,6 @@ public:
 
     // Repaints the screen whenever the terminal was resized or resumed while waiting.
     bool wait_for_input(std::optional<std::chrono::milliseconds> timeout) override;
-
-    TerminalSession& session() { return session_; }
 
 private:
     TerminalConsole(TerminalSession& session, TerminalSize size);

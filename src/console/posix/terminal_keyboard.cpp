@@ -1,8 +1,4 @@
-#include "console/terminal_keyboard.h"
-
-#include <unistd.h>
-
-#include <cerrno>
+#include "console/posix/terminal_keyboard.h"
 
 #include "console/line_editor.h"
 
@@ -25,7 +21,7 @@ std::optional<std::string> TerminalKeyboard::read_line() {
         if (!key) continue;
         if (key->kind == Key::Kind::Interrupt) {
             console_.flush();
-            console_.session().interrupt();
+            session_.interrupt();
         }
         if (editor.apply(*key)) {
             console_.flush();
@@ -35,19 +31,11 @@ std::optional<std::string> TerminalKeyboard::read_line() {
 }
 
 bool TerminalKeyboard::fetch() {
-    pending_.clear();
+    char buffer[4096];
+    const std::size_t n = input_.read(buffer, sizeof buffer);
+    pending_.assign(buffer, n);
     next_ = 0;
-    for (;;) {
-        console_.wait_for_input(std::nullopt);
-        char buffer[4096];
-        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-        if (n > 0) {
-            pending_.assign(buffer, static_cast<std::size_t>(n));
-            return true;
-        }
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        return false;
-    }
+    return n > 0;
 }
 
 }  // namespace effrad

@@ -1,4 +1,4 @@
-#include "console/terminal_renderer.h"
+#include "console/vt/terminal_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ struct Rig {
 
     // One write request: the renderer's bytes go to the terminal, and it must show the model.
     std::string flush() {
-        std::string bytes = renderer.render(screen);
+        std::string bytes = renderer.render(screen, screen.take_scrolled_out());
         vt.feed(bytes);
         expect_terminal_shows(vt, screen);
         return bytes;
@@ -108,7 +108,7 @@ TEST(TerminalRenderer, FullDialogueScreenInColour) {
     EXPECT_EQ(rig.vt.cell(0, 10).foreground, 14);
     EXPECT_EQ(rig.vt.cell(0, 11).foreground, 15);
     // Drawing the same screen again sends nothing but, at most, the cursor.
-    EXPECT_EQ(rig.renderer.render(rig.screen), "");
+    EXPECT_EQ(rig.renderer.render(rig.screen, rig.screen.take_scrolled_out()), "");
     ::testing::Test::RecordProperty("full_screen_bytes", static_cast<int>(bytes.size()));
 }
 
@@ -245,13 +245,13 @@ TEST(TerminalRenderer, ResizeSendsNothingOutsideAndRepaintsWhenLargeAgain) {
     rig.renderer.resize(8, 3);
     rig.screen.put("typed while small");
     rig.screen.put_line_end();
-    const std::string small = rig.renderer.render(rig.screen);
+    const std::string small = rig.renderer.render(rig.screen, rig.screen.take_scrolled_out());
     expect_addresses_within(small, 8, 3);
     rig.vt.feed(small);
 
     rig.vt.resize(30, 10);
     rig.renderer.resize(30, 10);
-    rig.vt.feed(rig.renderer.render(rig.screen));
+    rig.vt.feed(rig.renderer.render(rig.screen, rig.screen.take_scrolled_out()));
     Screen model_only = rig.screen;
     for (int y = 0; y < 6; ++y) {
         for (int x = 0; x < 20; ++x) {

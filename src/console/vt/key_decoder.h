@@ -34,17 +34,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "console/key.h"
 #include "console/utf8.h"
 
 namespace effrad {
-
-struct Key {
-    enum class Kind { Character, Enter, Backspace, Left, Right, Home, End, Erase, Interrupt };
-    Kind kind;
-    std::uint8_t code = 0;  // the CP866 code, for Character only
-
-    friend bool operator==(const Key&, const Key&) = default;
-};
 
 class KeyDecoder {
 public:

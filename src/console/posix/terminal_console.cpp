@@ -1,4 +1,4 @@
-#include "console/terminal_console.h"
+#include "console/posix/terminal_console.h"
 
 namespace effrad {
 
@@ -15,7 +15,7 @@ void TerminalConsole::put_echo(std::string_view line) {
 }
 
 void TerminalConsole::flush() {
-    const std::string bytes = renderer_.render(screen_);
+    const std::string bytes = renderer_.render(screen_, screen_.take_scrolled_out());
     if (!bytes.empty()) session_.write(bytes);
 }
 

@@ -1,0 +1,25 @@
+// The seam between the program and the platform it runs on. The platform layer (posix/ or
+// windows/) implements open_console(); the rest of the program sees only these interfaces.
+#pragma once
+
+#include <memory>
+
+#include "console/console.h"
+#include "console/keyboard_lines.h"
+
+namespace effrad {
+
+// The console and the keyboard line input of one run. Destroying it gives back whatever the
+// platform changed for the run (a terminal's settings and colours, signal handlers).
+class PlatformConsole {
+public:
+    virtual ~PlatformConsole() = default;
+    virtual Console& console() = 0;
+    virtual KeyboardLines& keyboard() = 0;
+};
+
+// Picks the console for standard input and output: a drawn screen with edited lines when they
+// are a terminal, a plain transcript otherwise.
+std::unique_ptr<PlatformConsole> open_console();
+
+}  // namespace effrad
