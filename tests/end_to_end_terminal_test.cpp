@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/cat.h"
 #include "support/pty_session.h"
 #include "support/virtual_terminal.h"
 
@@ -115,8 +116,8 @@ std::string worked_example_from(std::size_t entry) {
         [&](const VirtualTerminal& vt) {
             return vt.row_text(y) == text && vt.cursor_x() == cursor_x && vt.cursor_y() == y;
         },
-        "\"" + std::string(typed) + "\" typed with the cursor at column " +
-            std::to_string(cursor_x + 1));
+        testing::cat("\"", typed, "\" typed with the cursor at column ",
+                     std::to_string(cursor_x + 1)));
 }
 
 // Every cell of row `y` from column `from` to `to` (exclusive) has these colours.
@@ -440,7 +441,7 @@ TEST(EndToEndTerminal, RejectedEntriesScrollTheScreenIntoTheHistory) {
     ASSERT_TRUE(wait_for_prompt(session, 0, kFirstPromptRow));
     // Each rejection takes two rows: the entry and the message. The prompt after the 15th would
     // be on row 34, so nine rows go up into the history and it stands on the bottom row.
-    auto rejected = [](int i) { return "r" + std::to_string(i); };
+    auto rejected = [](int i) { return testing::cat("r", std::to_string(i)); };
     std::string rejections;
     for (int i = 1; i <= 15; ++i)
         rejections += rejected(i) + "\r";

@@ -11,8 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "support/cat.h"
+
 namespace effrad {
 namespace {
+
+using testing::cat;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kMax = 0x1.fffffffffffffp1023;
@@ -153,17 +157,17 @@ TEST(NumberSyntaxReal, ZerosAndInfinitiesKeepTheTokenSign) {
         {"1e400", kInf},
         {"-1e400", -kInf},
         {"+1e309", kInf},
-        {"-" + repeated(254, '9'), -0x1.b4781ead1989ep+843},
-        {"-1" + repeated(250, '0') + "e60", -kInf},
+        {cat("-", repeated(254, '9')), -0x1.b4781ead1989ep+843},
+        {cat("-1", repeated(250, '0'), "e60"), -kInf},
     });
 }
 
 TEST(NumberSyntaxReal, ExponentsCountWithTheirFullValue) {
     expect_reals({
         {"1e0000000000000000000000005", 100000.0},
-        {"-1E+" + repeated(240, '0') + "7", -10000000.0},
-        {"0." + repeated(200, '0') + "1e+201", 1.0},
-        {"1" + repeated(245, '0') + "e-245", 1.0},
+        {cat("-1E+", repeated(240, '0'), "7"), -10000000.0},
+        {cat("0.", repeated(200, '0'), "1e+201"), 1.0},
+        {cat("1", repeated(245, '0'), "e-245"), 1.0},
         {"5e-00000000000000000000000000324", kMinSubnormal},
         {"1e-99999999999999999999999", 0.0},
         {"-1e-99999999999999999999999", -0.0},
@@ -172,8 +176,8 @@ TEST(NumberSyntaxReal, ExponentsCountWithTheirFullValue) {
         {"0e99999999999999999999999", 0.0},
         {"-0e99999999999999999999999", -0.0},
         // Leading zeros do not make a small value out of a huge exponent, nor the reverse.
-        {"0." + repeated(220, '0') + "1e99999999999999999999", kInf},
-        {"1" + repeated(200, '0') + "e-99999999999999999999", 0.0},
+        {cat("0.", repeated(220, '0'), "1e99999999999999999999"), kInf},
+        {cat("1", repeated(200, '0'), "e-99999999999999999999"), 0.0},
         // The exponent's saturation point must not stand in for its value near the range ends.
         {"1e308", 0x1.1ccf385ebc8ap+1023},
         {"1e-323", 0x0.0000000000002p-1022},
@@ -418,9 +422,9 @@ TEST(NumberSyntaxInteger, AcceptsEveryBaseAndPrefix) {
         {"%0", 0},
         // Leading zeros never overflow, up to the longest token.
         {repeated(254, '0') + "5", 5},
-        {"-" + repeated(253, '0') + "5", -5},
-        {"$" + repeated(246, '0') + "FFFFFFFF", -1},
-        {"%" + repeated(222, '0') + repeated(32, '1'), -1},
+        {cat("-", repeated(253, '0'), "5"), -5},
+        {cat("$", repeated(246, '0'), "FFFFFFFF"), -1},
+        {cat("%", repeated(222, '0'), repeated(32, '1')), -1},
     });
 }
 
@@ -437,9 +441,9 @@ TEST(NumberSyntaxInteger, KeepsTheThirtyTwoBitLimitsInEveryBase) {
         {"-$7FFFFFFF", -2147483647},
         {"-$80000000", std::numeric_limits<std::int32_t>::min()},
         {"-0x1", -1},
-        {"%" + repeated(32, '1'), -1},
-        {"%1" + repeated(31, '0'), std::numeric_limits<std::int32_t>::min()},
-        {"%" + repeated(31, '1'), 2147483647},
+        {cat("%", repeated(32, '1')), -1},
+        {cat("%1", repeated(31, '0')), std::numeric_limits<std::int32_t>::min()},
+        {cat("%", repeated(31, '1')), 2147483647},
         {"&37777777777", -1},
         {"&17777777777", 2147483647},
         {"&20000000000", std::numeric_limits<std::int32_t>::min()},
@@ -457,8 +461,8 @@ TEST(NumberSyntaxInteger, KeepsTheThirtyTwoBitLimitsInEveryBase) {
         "0x100000000",
         "-$100000000",
         "$10000000000000000",  // 2^64 again
-        "%1" + repeated(32, '0'),
-        "%1" + repeated(64, '0'),
+        cat("%1", repeated(32, '0')),
+        cat("%1", repeated(64, '0')),
         "&40000000000",
         "-&40000000000",
     });
