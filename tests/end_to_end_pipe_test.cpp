@@ -285,8 +285,8 @@ TEST(EndToEndPipe, ScriptedSessionOfTwoCyclesGivesTheWholeTranscript) {
     expect_transcript(input, transcript, 0);
 }
 
-// Line ends, a last line without one, and bytes that are no text all give the same dialogue.
-TEST(EndToEndPipe, LinesAreReadWhateverTheirEndsAndInvalidBytesAreDropped) {
+// Line ends, and a last line without one, all give the same dialogue.
+TEST(EndToEndPipe, LinesAreReadWhateverTheirEnds) {
     struct Case {
         const char* what;
         std::string_view input;
@@ -295,25 +295,54 @@ TEST(EndToEndPipe, LinesAreReadWhateverTheirEndsAndInvalidBytesAreDropped) {
         {"LF", "20\n10\n0.5\n45\n25\n0.95\nn\n"},
         {"CR LF", "20\r\n10\r\n0.5\r\n45\r\n25\r\n0.95\r\nn\r\n"},
         {"the last line without a line end", "20\n10\n0.5\n45\n25\n0.95\nn"},
-        // Line by line: a byte that is never UTF-8, a stray continuation byte, a sequence broken
-        // off (the byte after it counts), an overlong form of "1", a character CP866 lacks, an
-        // encoded surrogate, and a sequence cut short by the line end.
-        {"invalid UTF-8 and characters CP866 lacks",
-         "2\xff"
-         "0\n"
-         "1\x80"
-         "0\n"
-         "0.\xd0"
-         "5\n"
-         "4\xc0\xb1"
-         "5\n"
-         "2€5\n"
-         "0.95\xed\xa0\x80\n"
-         "n\xe2\x82\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         expect_transcript(c.input, kWorkedExampleTranscript, 0);
+    }
+}
+
+// Bytes that are no text, and characters CP866 lacks, stay in the line as '?': the entry is
+// refused and its echo shows where they were, instead of the digits around them joining up.
+TEST(EndToEndPipe, BytesThatAreNoTextMakeTheEntryInvalid) {
+    struct Case {
+        const char* what;
+        std::string_view line;
+        std::string_view echo;
+    };
+    const Case cases[] = {
+        {"a byte that is never UTF-8",
+         "2\xff"
+         "0",
+         "2?0"},
+        {"a stray continuation byte",
+         "1\x80"
+         "0",
+         "1?0"},
+        {"a sequence broken off",
+         "2\xd0"
+         "0",
+         "2?0"},
+        {"an overlong form of 1",
+         "\xc0\xb1"
+         "5",
+         "?5"},
+        {"an encoded surrogate", "20\xed\xa0\x80", "20?"},
+        {"a sequence cut short by the line end", "20\xe2\x82", "20?"},
+        {"a narrow no-break space", "2\u202F0", "2?0"},
+        {"a thin space", "2\u20090", "2?0"},
+        {"a fullwidth comma", "2\uFF0C0", "2?0"},
+        {"the euro sign", "2€0", "2?0"},
+    };
+    const std::string_view first_prompt = kPromptT;
+    const std::size_t insert_at = kWorkedExampleTranscript.find(first_prompt);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string refused =
+            concat({first_prompt, c.echo, "\nОшибка при вводе данных. Нужно ввести число.\n"});
+        std::string transcript(kWorkedExampleTranscript);
+        transcript.insert(insert_at, refused);
+        expect_transcript(concat({c.line, "\n20\n10\n0.5\n45\n25\n0.95\nn\n"}), transcript, 0);
     }
 }
 

@@ -259,6 +259,25 @@ TEST(EndToEndTerminal, RejectedEntriesAreAnsweredAndAskedAgain) {
     expect_result_block(vt, 15, kWorkedExampleResult);  // the latitude was taken as 45
 }
 
+// A character CP866 lacks, typed or pasted between digits, stays in the line as a visible '?':
+// "1 5" with a thousands separator is refused, not read as 15. So is a malformed byte.
+TEST(EndToEndTerminal, CharactersWithoutACodeStayVisibleAndTheEntryIsRefused) {
+    PtySession session;
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(wait_for_prompt(session, 0, 3));
+    session.send("1\u202F5\r");  // narrow no-break space
+    ASSERT_TRUE(wait_for_prompt(session, 0, 5));
+    session.send(
+        "2\x80"
+        "0\r");  // a stray continuation byte
+    ASSERT_TRUE(wait_for_prompt(session, 0, 7));
+    const VirtualTerminal& vt = session.terminal();
+    EXPECT_EQ(vt.row_text(3), entry_row(0, "1?5"));
+    EXPECT_EQ(vt.row_text(4), kEntryMessage);
+    EXPECT_EQ(vt.row_text(5), entry_row(0, "2?0"));
+    EXPECT_EQ(vt.row_text(6), kEntryMessage);
+}
+
 TEST(EndToEndTerminal, RejectedAnswersThenASecondCycleOnACleanWhiteScreen) {
     PtySession session;
     ASSERT_TRUE(session.started());

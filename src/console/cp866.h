@@ -61,6 +61,14 @@ constexpr std::optional<std::uint8_t> from_unicode(char32_t c) {
     return std::nullopt;
 }
 
+// What a character read or typed becomes inside the program: its code, or '?' when CP866 has
+// none (as a console with a single-byte code page shows it), so the line keeps a visible mark.
+inline constexpr std::uint8_t kReplacementCode = '?';
+
+constexpr std::uint8_t to_cp866(char32_t c) {
+    return from_unicode(c).value_or(kReplacementCode);
+}
+
 // Appends the UTF-8 form of the character a code shows.
 inline void append_cp866_as_utf8(std::string& out, std::uint8_t code) {
     append_utf8(out, to_unicode(code));
@@ -94,15 +102,13 @@ consteval std::size_t encode_cp866(const Utf8Literal<N>& literal, char* out) {
     Utf8Decoder decoder;
     std::size_t count = 0;
     for (std::size_t i = 0; i + 1 < N; ++i) {  // the last byte is the literal's terminating NUL
-        const auto c = decoder.feed(static_cast<std::uint8_t>(literal.bytes[i]));
-        if (!c) {
-            if (!decoder.pending()) throw "malformed UTF-8";
-            continue;
+        for (const char32_t c : decoder.feed(static_cast<std::uint8_t>(literal.bytes[i]))) {
+            if (c == kReplacementCharacter) throw "malformed UTF-8";
+            const auto code = from_unicode(c);
+            if (!code) throw "character without a CP866 code";
+            if (out != nullptr) out[count] = static_cast<char>(*code);
+            ++count;
         }
-        const auto code = from_unicode(*c);
-        if (!code) throw "character without a CP866 code";
-        if (out != nullptr) out[count] = static_cast<char>(*code);
-        ++count;
     }
     if (decoder.pending()) throw "malformed UTF-8";
     return count;

@@ -9,20 +9,28 @@ std::optional<std::string> StreamKeyboard::read_line() {
     console_.flush();
     std::string line;
     Utf8Decoder decoder;
-    auto take = [&](char byte) {
-        const auto c = decoder.feed(static_cast<std::uint8_t>(byte));
-        if (!c || line.size() == kMaxLineLength) return;
-        if (const auto code = from_unicode(*c)) line.push_back(static_cast<char>(*code));
+    auto take = [&line](char32_t c) {
+        if (line.size() < kMaxLineLength) line.push_back(static_cast<char>(to_cp866(c)));
+    };
+    // The sequence a line end or CR breaks off is finished first, so its mark comes before.
+    auto finish_character = [&] {
+        if (const auto c = decoder.finish()) take(*c);
     };
     bool carriage_return = false;  // held back: it is part of the line end when LF follows
     bool any = false;
     for (std::optional<char> byte; (byte = next_byte());) {
         any = true;
         if (*byte == '\n') break;
-        if (carriage_return) take('\r');
+        if (carriage_return) take(U'\r');
         carriage_return = *byte == '\r';
-        if (!carriage_return) take(*byte);
+        if (carriage_return) {
+            finish_character();
+        } else {
+            for (const char32_t c : decoder.feed(static_cast<std::uint8_t>(*byte)))
+                take(c);
+        }
     }
+    finish_character();
     if (!any) return std::nullopt;
     console_.put_echo(line);
     console_.flush();

@@ -15,8 +15,8 @@ public:
     StreamKeyboard(ByteSource& input, Console& console) : input_(input), console_(console) {}
 
     // A line ends at LF or CR LF; a last line without a line end counts too. It is decoded from
-    // UTF-8 as typed keys are (malformed bytes and characters without a CP866 code dropped,
-    // control characters kept) and cut at kMaxLineLength characters, however long it is.
+    // UTF-8 as typed keys are (control characters kept; a character CP866 lacks, and each
+    // malformed sequence, kept as '?') and cut at kMaxLineLength characters, however long it is.
     std::optional<std::string> read_line() override;
 
 private:

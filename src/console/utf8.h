@@ -2,49 +2,73 @@
 // encoder for output.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "console/short_list.h"
+
 namespace effrad {
 
+// Stands for malformed input: decoded text keeps a mark where the fault was.
+inline constexpr char32_t kReplacementCharacter = U'\uFFFD';
+
+// The characters one byte completes: none while a sequence is unfinished, one usually, and two
+// when the byte breaks off an unfinished sequence (its replacement, then the byte's own).
+using Utf8Chars = ShortList<char32_t, 2>;
+
 // Decodes UTF-8 one byte at a time. Malformed input (stray continuation bytes, truncated or
-// overlong sequences, surrogates, values beyond U+10FFFF, bytes F8–FF) is dropped without a
-// character; a byte that breaks off a sequence starts afresh, so a character after the fault is
-// not lost.
+// overlong sequences, surrogates, values beyond U+10FFFF, bytes F8–FF) gives one
+// kReplacementCharacter per fault; a byte that breaks off a sequence starts afresh, so a
+// character after the fault is not lost.
 class Utf8Decoder {
 public:
-    // A character when `byte` completes one; nullopt while a sequence is unfinished or when the
-    // bytes were malformed.
-    constexpr std::optional<char32_t> feed(std::uint8_t byte) {
+    constexpr Utf8Chars feed(std::uint8_t byte) {
+        Utf8Chars out;
         if (remaining_ > 0) {
             if ((byte & 0xC0) == 0x80) {
                 code_ = (code_ << 6) | (byte & 0x3Fu);
-                if (--remaining_ > 0) return std::nullopt;
-                if (code_ < smallest_ || code_ > 0x10FFFF || (code_ >= 0xD800 && code_ <= 0xDFFF))
-                    return std::nullopt;
-                return code_;
+                if (--remaining_ > 0) return out;
+                const bool valid =
+                    code_ >= smallest_ && code_ <= 0x10FFFF && (code_ < 0xD800 || code_ > 0xDFFF);
+                out.push(valid ? code_ : kReplacementCharacter);
+                return out;
             }
             remaining_ = 0;  // the sequence broke off: this byte starts anew
+            out.push(kReplacementCharacter);
         }
-        if (byte < 0x80) return char32_t{byte};
-        if ((byte & 0xE0) == 0xC0) return start(byte & 0x1Fu, 1, 0x80);
-        if ((byte & 0xF0) == 0xE0) return start(byte & 0x0Fu, 2, 0x800);
-        if ((byte & 0xF8) == 0xF0) return start(byte & 0x07u, 3, 0x10000);
-        return std::nullopt;  // a stray continuation byte or F8–FF
+        if (byte < 0x80) {
+            out.push(byte);
+        } else if ((byte & 0xE0) == 0xC0) {
+            start(byte & 0x1Fu, 1, 0x80);
+        } else if ((byte & 0xF0) == 0xE0) {
+            start(byte & 0x0Fu, 2, 0x800);
+        } else if ((byte & 0xF8) == 0xF0) {
+            start(byte & 0x07u, 3, 0x10000);
+        } else {
+            out.push(kReplacementCharacter);  // a stray continuation byte or F8–FF
+        }
+        return out;
     }
 
     // True while a multi-byte sequence waits for more bytes.
     constexpr bool pending() const { return remaining_ > 0; }
 
+    // The input ends (or waited too long) here: an unfinished sequence gives its replacement.
+    constexpr std::optional<char32_t> finish() {
+        if (remaining_ == 0) return std::nullopt;
+        remaining_ = 0;
+        return kReplacementCharacter;
+    }
+
     constexpr void reset() { remaining_ = 0; }
 
 private:
-    constexpr std::optional<char32_t> start(char32_t bits, int continuation, char32_t smallest) {
+    constexpr void start(char32_t bits, int continuation, char32_t smallest) {
         code_ = bits;
         remaining_ = continuation;
         smallest_ = smallest;
-        return std::nullopt;
     }
 
     char32_t code_ = 0;

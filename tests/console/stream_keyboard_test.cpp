@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "support/recording_console.h"
 
@@ -56,12 +57,50 @@ TEST(StreamKeyboard, LinesEndAtLfOrCrLfAndTheLastNeedsNoLineEnd) {
 TEST(StreamKeyboard, DecodesLikeTypedKeys) {
     const Read read = read_all("д°\t\xff\xc3(1\r2\r\n€x\n");
     ASSERT_EQ(read.lines.size(), 2u);
-    // Cyrillic and the degree sign in CP866; Tab and a lone CR kept as characters; malformed
-    // bytes and a character CP866 lacks dropped.
-    EXPECT_EQ(read.lines[0], "\xa4\xf8\t(1\r2");
-    EXPECT_EQ(read.lines[1], "x");
+    // Cyrillic and the degree sign in CP866; Tab and a lone CR kept as characters; each
+    // malformed sequence and each character CP866 lacks kept as '?'.
+    EXPECT_EQ(read.lines[0],
+              "\xa4\xf8\t?"
+              "?(1\r2");
+    EXPECT_EQ(read.lines[1], "?x");
     // Control characters echo as their glyphs.
-    EXPECT_EQ(read.transcript, "|д°○(1♪2\n||x\n|||");
+    EXPECT_EQ(read.transcript,
+              "|д°○?"
+              "?(1♪2\n||?x\n|||");
+}
+
+// What stands between two digits must never vanish: "1 5" with a thousands separator is not 15.
+TEST(StreamKeyboard, NothingBetweenDigitsVanishes) {
+    struct Case {
+        const char* what;
+        std::string input;
+        std::string line;  // CP866
+    };
+    const std::vector<Case> cases = {
+        {"narrow no-break space", "1\u202F5", "1?5"},
+        {"thin space", "1\u20095", "1?5"},
+        {"fullwidth comma", "1\uFF0C5", "1?5"},
+        {"euro sign", "2€0", "2?0"},
+        {"malformed byte",
+         "1\x80"
+         "5",
+         "1?5"},
+        {"truncated character",
+         "1\xD0"
+         "5",
+         "1?5"},
+        {"no-break space, which CP866 has", "1\u00A05",
+         "1\xFF"
+         "5"},
+        {"truncated character before the line end", "15\xE2\x82\r\n", "15?"},
+        {"truncated character at the end of the input", "15\xE2\x82", "15?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Read read = read_all(c.input);
+        ASSERT_EQ(read.lines.size(), 1u);
+        EXPECT_EQ(read.lines[0], c.line);
+    }
 }
 
 TEST(StreamKeyboard, LongLinesAreCutAndTheirRestIsNoNewLine) {

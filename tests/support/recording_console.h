@@ -65,9 +65,8 @@ public:
         std::string line;
         Utf8Decoder decoder;
         for (const char c : lines_.front()) {
-            if (const auto u = decoder.feed(static_cast<std::uint8_t>(c))) {
-                if (const auto code = from_unicode(*u)) line.push_back(static_cast<char>(*code));
-            }
+            for (const char32_t u : decoder.feed(static_cast<std::uint8_t>(c)))
+                line.push_back(static_cast<char>(to_cp866(u)));
         }
         lines_.pop_front();
         console_.put_echo(line);

@@ -1,10 +1,11 @@
 // The console of a run on a POSIX system, chosen by what standard input and output are.
 
+#include "console/platform.h"
+
 #include <unistd.h>
 
 #include <memory>
 
-#include "console/platform.h"
 #include "console/posix/fd_io.h"
 #include "console/posix/terminal_console.h"
 #include "console/posix/terminal_keyboard.h"

@@ -2,10 +2,10 @@
 #pragma once
 
 #include "console/console.h"
-#include "console/screen.h"
-#include "console/vt/terminal_renderer.h"
 #include "console/posix/fd_io.h"
 #include "console/posix/terminal_session.h"
+#include "console/screen.h"
+#include "console/vt/terminal_renderer.h"
 
 namespace effrad {
 

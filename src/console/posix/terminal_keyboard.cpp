@@ -17,15 +17,16 @@ std::optional<std::string> TerminalKeyboard::read_line() {
             if (!fetch()) return std::nullopt;
             continue;
         }
-        const auto key = decoder_.feed(static_cast<std::uint8_t>(pending_[next_++]));
-        if (!key) continue;
-        if (key->kind == Key::Kind::Interrupt) {
-            console_.flush();
-            session_.interrupt();
-        }
-        if (editor.apply(*key)) {
-            console_.flush();
-            return editor.line();
+        // Of two keys from one byte the first is a '?', never Enter: no key is lost below.
+        for (const Key& key : decoder_.feed(static_cast<std::uint8_t>(pending_[next_++]))) {
+            if (key.kind == Key::Kind::Interrupt) {
+                console_.flush();
+                session_.interrupt();
+            }
+            if (editor.apply(key)) {
+                console_.flush();
+                return editor.line();
+            }
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "console/vt/key_decoder.h"
 
+#include <utility>
+
 #include "console/cp866.h"
 
 namespace effrad {
@@ -49,10 +51,20 @@ constexpr bool is_continuation(std::uint8_t byte) {
 
 }  // namespace
 
-std::optional<Key> KeyDecoder::feed(std::uint8_t byte) {
+KeyDecoder::Keys KeyDecoder::feed(std::uint8_t byte) {
+    Keys keys;
+    if (state_ == State::Ground) {
+        feed_ground(byte, keys);
+    } else if (const auto key = feed_sequence(byte)) {
+        keys.push(*key);
+    }
+    return keys;
+}
+
+std::optional<Key> KeyDecoder::feed_sequence(std::uint8_t byte) {
     switch (state_) {
         case State::Ground:
-            return feed_ground(byte);
+            break;
         case State::Escape:
             return feed_escape(byte);
         case State::EscapeEscape:
@@ -70,10 +82,12 @@ std::optional<Key> KeyDecoder::feed(std::uint8_t byte) {
 }
 
 std::optional<Key> KeyDecoder::expire() {
-    const bool lone_escape = state_ == State::Escape;
-    state_ = State::Ground;
-    utf8_.reset();
-    if (lone_escape) return key(Key::Kind::Erase);
+    const State state = std::exchange(state_, State::Ground);
+    if (state == State::Escape) return key(Key::Kind::Erase);
+    if (state == State::Ground) {
+        if (const auto c = utf8_.finish()) return character(to_cp866(*c));
+    }
+    utf8_.reset();  // the rest of an Alt+character
     return std::nullopt;
 }
 
@@ -81,19 +95,24 @@ std::optional<Key> KeyDecoder::expire() {
 std::optional<Key> KeyDecoder::restart_with(std::uint8_t byte) {
     state_ = State::Ground;
     utf8_.reset();
-    return feed_ground(byte);
+    Keys keys;
+    feed_ground(byte, keys);  // with no character unfinished, one key at most
+    if (keys.empty()) return std::nullopt;
+    return *keys.begin();
 }
 
-std::optional<Key> KeyDecoder::feed_ground(std::uint8_t byte) {
+void KeyDecoder::feed_ground(std::uint8_t byte, Keys& keys) {
     if (byte >= 0x80) {
-        const auto c = utf8_.feed(byte);
-        if (!c) return std::nullopt;
-        const auto code = from_unicode(*c);
-        if (!code) return std::nullopt;
-        return character(*code);
+        for (const char32_t c : utf8_.feed(byte))
+            keys.push(character(to_cp866(c)));
+        return;
     }
-    // An ASCII byte cuts off an unfinished UTF-8 character, which is lost.
-    utf8_.reset();
+    // An ASCII byte cuts off an unfinished UTF-8 character, which leaves its mark.
+    if (const auto c = utf8_.finish()) keys.push(character(to_cp866(*c)));
+    if (const auto key = ascii_key(byte)) keys.push(*key);
+}
+
+std::optional<Key> KeyDecoder::ascii_key(std::uint8_t byte) {
     switch (byte) {
         case kEsc:
             state_ = State::Escape;
@@ -134,7 +153,7 @@ std::optional<Key> KeyDecoder::feed_escape(std::uint8_t byte) {
     state_ = State::Ground;
     if (byte >= 0x80) {
         utf8_.reset();
-        utf8_.feed(byte);
+        static_cast<void>(utf8_.feed(byte));  // Alt+character is ignored, whatever it is
         if (utf8_.pending()) state_ = State::AltCharacter;
     }
     return std::nullopt;
@@ -210,7 +229,7 @@ std::optional<Key> KeyDecoder::feed_linux_function_key(std::uint8_t byte) {
 
 std::optional<Key> KeyDecoder::feed_alt_character(std::uint8_t byte) {
     if (!is_continuation(byte)) return restart_with(byte);
-    utf8_.feed(byte);
+    static_cast<void>(utf8_.feed(byte));
     if (!utf8_.pending()) state_ = State::Ground;
     return std::nullopt;
 }

@@ -13,7 +13,7 @@
 //   0x00, 0x1A                             nothing (Ctrl+Z never ends the keyboard input)
 //   any other byte 0x01-0x1F               Character with that code (Tab is typed like a letter)
 //   UTF-8 text                             Character with its CP866 code; a character CP866
-//                                          lacks, and malformed UTF-8, give nothing
+//                                          lacks, and each malformed sequence, give '?'
 //
 // Consumed whole without a key, so that no byte of them reaches the line:
 //   CSI     ESC [, parameter bytes 0x30-0x3F, intermediates 0x20-0x2F, a final byte 0x40-0x7E
@@ -35,6 +35,7 @@
 #include <optional>
 
 #include "console/key.h"
+#include "console/short_list.h"
 #include "console/utf8.h"
 
 namespace effrad {
@@ -46,15 +47,19 @@ public:
     // and then another key is far slower than this.
     static constexpr std::chrono::milliseconds kEscapeTimeout{50};
 
-    // Feeds one byte; returns a key when the byte completes one.
-    std::optional<Key> feed(std::uint8_t byte);
+    // What one byte gives: usually no key or one; two when the byte breaks off an unfinished
+    // UTF-8 character (a '?' for it, then the byte's own key).
+    using Keys = ShortList<Key, 2>;
+
+    // Feeds one byte; returns the keys it completes.
+    Keys feed(std::uint8_t byte);
 
     // True while an escape sequence (or a UTF-8 sequence) is unfinished: the caller then waits
     // at most kEscapeTimeout for the next byte and calls expire() if none came.
     bool waiting() const { return state_ != State::Ground || utf8_.pending(); }
 
-    // No byte came in time: a lone ESC becomes Key::Kind::Erase; any other unfinished sequence
-    // is dropped (returns nullopt).
+    // No byte came in time: a lone ESC becomes Key::Kind::Erase, an unfinished UTF-8 character
+    // a '?'; any other unfinished sequence is dropped (returns nullopt).
     std::optional<Key> expire();
 
 private:
@@ -68,7 +73,9 @@ private:
         AltCharacter,      // after ESC and the first bytes of a multi-byte UTF-8 character
     };
 
-    std::optional<Key> feed_ground(std::uint8_t byte);
+    void feed_ground(std::uint8_t byte, Keys& keys);
+    std::optional<Key> ascii_key(std::uint8_t byte);
+    std::optional<Key> feed_sequence(std::uint8_t byte);
     std::optional<Key> feed_escape(std::uint8_t byte);
     std::optional<Key> feed_escape_escape(std::uint8_t byte);
     std::optional<Key> feed_csi(std::uint8_t byte);

@@ -28,16 +28,15 @@ struct Decoded {
 Decoded decode(std::string_view input) {
     KeyDecoder decoder;
     Decoded out;
-    const auto add = [&](std::optional<Key> key) {
-        if (key) out.keys.push_back(*key);
-    };
     for (;;) {
         const auto pause = input.find(kSilence);
-        for (const char c : input.substr(0, pause))
-            add(decoder.feed(static_cast<std::uint8_t>(c)));
+        for (const char c : input.substr(0, pause)) {
+            for (const Key& key : decoder.feed(static_cast<std::uint8_t>(c)))
+                out.keys.push_back(key);
+        }
         if (pause == std::string_view::npos) break;
         if (decoder.waiting()) {
-            add(decoder.expire());
+            if (const auto key = decoder.expire()) out.keys.push_back(*key);
         } else {
             // The loop never asks then, but a stray call must not invent a key.
             EXPECT_EQ(decoder.expire(), std::nullopt);
@@ -129,34 +128,37 @@ TEST(KeyDecoder, Utf8CharactersBecomeCp866Codes) {
          {ch(0x80), ch(0x9F), ch(0xA0), ch(0xE0), ch(0xEF), ch(0xF0), ch(0xF1)}},
         {"degree sign among ASCII", "20°C", {ch('2'), ch('0'), ch(0xF8), ch('C')}},
         {"the glyph of code 127 is a character, not Backspace", "⌂", {ch(0x7F)}},
-        {"characters without a CP866 code", "a€ä😀\u0085b", {ch('a'), ch('b')}},
+        {"characters without a CP866 code",
+         "a€ä😀\u0085b",
+         {ch('a'), ch('?'), ch('?'), ch('?'), ch('?'), ch('b')}},
         {"byte FF",
          "a\xFF"
          "b",
-         {ch('a'), ch('b')}},
+         {ch('a'), ch('?'), ch('b')}},
         {"stray continuation byte",
          "a\x80"
          "b",
-         {ch('a'), ch('b')}},
+         {ch('a'), ch('?'), ch('b')}},
         {"overlong slash",
          "a\xC0\xAF"
          "b",
-         {ch('a'), ch('b')}},
+         {ch('a'), ch('?'), ch('b')}},
         {"surrogate",
          "a\xED\xA0\x80"
          "b",
-         {ch('a'), ch('b')}},
+         {ch('a'), ch('?'), ch('b')}},
         {"beyond U+10FFFF",
          "a\xF4\x90\x80\x80"
          "b",
-         {ch('a'), ch('b')}},
+         {ch('a'), ch('?'), ch('b')}},
         {"truncated character before a letter",
          "a\xD0"
          "b",
-         {ch('a'), ch('b')}},
-        {"truncated character before another", "\xD0\xD0\x96", {ch(0x86)}},
-        {"truncated character before a key", "\xE2\x82\033[D\r", {kLeft, kEnter}},
-        {"truncated character expires", "\xD0{50 ms}\x96x", {ch('x')}},
+         {ch('a'), ch('?'), ch('b')}},
+        {"truncated character before another", "\xD0\xD0\x96", {ch('?'), ch(0x86)}},
+        {"truncated character before a key", "\xE2\x82\033[D\r", {ch('?'), kLeft, kEnter}},
+        // The byte that comes too late is a stray continuation byte of its own.
+        {"truncated character expires", "\xD0{50 ms}\x96x", {ch('?'), ch('?'), ch('x')}},
     });
 }
 
@@ -190,7 +192,7 @@ TEST(KeyDecoder, SequenceSplitBySilenceIsDroppedAtThePause) {
         {"ESC O | M", "\033O{50 ms}M", {ch('M')}},
         {"ESC [ [ | A", "\033[[{50 ms}A", {ch('A')}},
         {"ESC ESC [ | D", "\033\033[{50 ms}D", {ch('D')}},
-        {"Alt+Ж cut after its first byte", "\033\xD0{50 ms}\x96z", {ch('z')}},
+        {"Alt+Ж cut after its first byte", "\033\xD0{50 ms}\x96z", {ch('?'), ch('z')}},
     });
 }
 
@@ -291,17 +293,19 @@ TEST(KeyDecoder, WaitsExactlyWhileASequenceIsUnfinished) {
         {"\033[1;5D", kLeft},      {"\033OM", kEnter},
         {"\033[3~", std::nullopt}, {"\033[[A", std::nullopt},
         {"\033\033[D", kLeft},     {"\033\xE2\x82\xAC", std::nullopt},
-        {"\xD0\x96", ch(0x86)},    {"\xF0\x9F\x98\x80", std::nullopt},
+        {"\xD0\x96", ch(0x86)},    {"\xF0\x9F\x98\x80", ch('?')},
     };
     for (const auto& [sequence, key] : sequences) {
         SCOPED_TRACE(sequence.substr(sequence[0] == '\033' ? 1 : 0));
         KeyDecoder decoder;
         EXPECT_FALSE(decoder.waiting());
         for (std::size_t i = 0; i + 1 < sequence.size(); ++i) {
-            EXPECT_EQ(decoder.feed(static_cast<std::uint8_t>(sequence[i])), std::nullopt);
+            EXPECT_TRUE(decoder.feed(static_cast<std::uint8_t>(sequence[i])).empty());
             EXPECT_TRUE(decoder.waiting()) << "after byte " << i;
         }
-        EXPECT_EQ(decoder.feed(static_cast<std::uint8_t>(sequence.back())), key);
+        const auto last = decoder.feed(static_cast<std::uint8_t>(sequence.back()));
+        EXPECT_EQ(std::vector<Key>(last.begin(), last.end()),
+                  key ? std::vector<Key>{*key} : std::vector<Key>{});
         EXPECT_FALSE(decoder.waiting());
     }
 }
