@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "console/keyboard_lines.h"
+#include "entry_table.h"
 #include "model/effective_radiation.h"
 #include "number_entry.h"
 
@@ -24,8 +25,6 @@ public:
     int run();
 
 private:
-    struct EntryRow;
-
     // Asks for one entry until it is a number within its bounds; false when the input ended.
     bool ask(const EntryRow& row);
     void show_result();

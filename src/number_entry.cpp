@@ -1,15 +1,10 @@
 #include "number_entry.h"
 
-#include <limits>
-
-#include "console/cp866.h"
 #include "number_syntax.h"
 
 namespace effrad {
 
 namespace {
-
-constexpr auto kEntryMessage = "Ошибка при вводе данных. Нужно ввести число."_cp866;
 
 bool is_blank(std::uint8_t c) {
     return c <= 32;
@@ -76,15 +71,7 @@ bool INP_CHREAL(Console& console, LineReader& reader, std::string_view INP_TEXT,
 
 bool INP_CHINTEGER(Console& console, LineReader& reader, std::string_view INP_TEXT,
                    std::int16_t& OUT_1) {
-    return read_number(console, reader, INP_TEXT, OUT_1,
-                       [](std::string_view token) -> std::optional<std::int16_t> {
-                           const auto value = parse_integer(token);
-                           if (!value || *value < std::numeric_limits<std::int16_t>::min() ||
-                               *value > std::numeric_limits<std::int16_t>::max()) {
-                               return std::nullopt;
-                           }
-                           return static_cast<std::int16_t>(*value);
-                       });
+    return read_number(console, reader, INP_TEXT, OUT_1, parse_integer16);
 }
 
 }  // namespace effrad

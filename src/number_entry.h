@@ -8,9 +8,13 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/cp866.h"
 #include "console/keyboard_lines.h"
 
 namespace effrad {
+
+// The answer to a token that is not a number of the wanted kind.
+inline constexpr auto kEntryMessage = "Ошибка при вводе данных. Нужно ввести число."_cp866;
 
 // The keyboard line being read and the position of its next unread character. Every line ends
 // with CR LF, so a token always ends inside its line.

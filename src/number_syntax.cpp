@@ -199,4 +199,13 @@ std::optional<std::int32_t> parse_integer(std::string_view token) {
     return static_cast<std::int32_t>(bits);
 }
 
+std::optional<std::int16_t> parse_integer16(std::string_view token) {
+    const auto value = parse_integer(token);
+    if (!value || *value < std::numeric_limits<std::int16_t>::min() ||
+        *value > std::numeric_limits<std::int16_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<std::int16_t>(*value);
+}
+
 }  // namespace effrad

@@ -36,4 +36,8 @@ std::optional<double> parse_real(std::string_view token);
 // caller's.
 std::optional<std::int32_t> parse_integer(std::string_view token);
 
+// The value of an integer token for a 16-bit variable: nullopt also for an integer outside
+// -32768..32767, which cannot be stored.
+std::optional<std::int16_t> parse_integer16(std::string_view token);
+
 }  // namespace effrad
