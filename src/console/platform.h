@@ -3,7 +3,10 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <string_view>
 
+#include "console/byte_stream.h"
 #include "console/console.h"
 #include "console/keyboard_lines.h"
 
@@ -21,5 +24,13 @@ public:
 // Picks the console for standard input and output: a drawn screen with edited lines when they
 // are a terminal, a plain transcript otherwise.
 std::unique_ptr<PlatformConsole> open_console();
+
+// The standard streams, for the modes without a dialogue and for messages.
+ByteSink& standard_output();
+ByteSink& standard_error();
+
+// A file to read, or standard input for "-"; nullptr when it cannot be opened, with the system's
+// reason in `reason`.
+std::unique_ptr<ByteSource> open_input(std::string_view path, std::string& reason);
 
 }  // namespace effrad

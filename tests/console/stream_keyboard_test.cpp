@@ -2,36 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "support/memory_streams.h"
 #include "support/recording_console.h"
 
 namespace effrad {
 namespace {
 
+using testing::MemorySource;
 using testing::RecordingConsole;
 
 // The lines a keyboard reads from standard input holding `input`, and the console's transcript.
 struct Read {
     std::vector<std::string> lines;
     std::string transcript;
-};
-
-// Standard input holding `input`, handed out a few bytes at a time, as a pipe may.
-class MemorySource final : public ByteSource {
-public:
-    explicit MemorySource(std::string_view input) : rest_(input) {}
-    std::size_t read(char* buffer, std::size_t size) override {
-        const std::size_t n = std::min({size, rest_.size(), std::size_t{7}});
-        rest_.copy(buffer, n);
-        rest_.remove_prefix(n);
-        return n;
-    }
-
-private:
-    std::string_view rest_;
 };
 
 Read read_all(const std::string& input) {

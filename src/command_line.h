@@ -1,0 +1,38 @@
+// The command line: which mode the program runs in, and with what.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace effrad {
+
+struct CommandLine {
+    enum class Mode {
+        Dialogue,   // no arguments: the interactive dialogue
+        Help,       // -h, --help
+        Version,    // --version
+        Calculate,  // six values: one calculation
+        Table,      // --table [FILE]: one calculation per line
+        Usage,      // a wrong command line: `problem` says what is wrong
+    };
+    Mode mode = Mode::Dialogue;
+    std::vector<std::string_view> values;  // Calculate: the six values as given
+    std::string_view table = "-";          // Table: the file, "-" for standard input
+    bool full = false;                     // Table: with the intermediate quantities
+    std::string problem;                   // Usage: one line, UTF-8
+};
+
+// Reads the arguments after the program's name. GNU conventions: long options also as
+// --option=value, "--" ends the options. An argument that starts like a negative number ("-5",
+// "-.5", "-$1F") is a value, never an option.
+CommandLine parse_command_line(std::span<const char* const> arguments);
+
+// UTF-8 texts for people.
+std::string help_text();
+std::string version_text();
+// What follows a usage problem.
+inline constexpr std::string_view kTryHelp = "Try 'effrad --help'.";
+
+}  // namespace effrad

@@ -1,0 +1,56 @@
+// The standard streams and input files on a POSIX system.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "console/platform.h"
+#include "console/posix/fd_io.h"
+
+namespace effrad {
+
+namespace {
+
+// A file opened for the run, closed at the end.
+class FileSource final : public ByteSource {
+public:
+    explicit FileSource(int fd) : fd_(fd), source_(fd) {}
+    ~FileSource() override { ::close(fd_); }
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+
+    std::size_t read(char* buffer, std::size_t size) override { return source_.read(buffer, size); }
+
+private:
+    int fd_;
+    FdSource source_;
+};
+
+}  // namespace
+
+ByteSink& standard_output() {
+    static FdSink sink(STDOUT_FILENO);
+    return sink;
+}
+
+ByteSink& standard_error() {
+    static FdSink sink(STDERR_FILENO);
+    return sink;
+}
+
+std::unique_ptr<ByteSource> open_input(std::string_view path, std::string& reason) {
+    if (path == "-") return std::make_unique<FdSource>(STDIN_FILENO);
+    const std::string name(path);
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return nullptr;
+    }
+    return std::make_unique<FileSource>(fd);
+}
+
+}  // namespace effrad

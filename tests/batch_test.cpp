@@ -1,0 +1,223 @@
+#include "batch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dialogue.h"
+#include "model/effective_radiation.h"
+#include "support/memory_streams.h"
+#include "support/recording_console.h"
+
+namespace effrad {
+namespace {
+
+using testing::MemorySink;
+using testing::MemorySource;
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string errors;
+};
+
+Outcome calculate(std::vector<std::string_view> values) {
+    MemorySink out, errors;
+    const int status = run_calculation(values, out, errors);
+    return {status, out.text, errors.text};
+}
+
+Outcome table(std::string_view input, bool full = false, std::size_t piece = 4096) {
+    MemorySource in(input, piece);
+    MemorySink out, errors;
+    const int status = run_table(in, out, errors, full);
+    return {status, out.text, errors.text};
+}
+
+// The number the dialogue's result line shows for one calculation.
+std::string dialogue_result(const std::vector<std::string>& values) {
+    testing::RecordingConsole console;
+    std::vector<std::string> lines = values;
+    lines.push_back("n");
+    testing::ScriptedKeyboard keyboard(console, lines);
+    Dialogue(console, keyboard).run();
+    const std::string marker = "Поток эффективного излучетния F =";
+    const auto at = console.transcript.find(marker);
+    EXPECT_NE(at, std::string::npos);
+    std::istringstream rest(console.transcript.substr(at + marker.size()));
+    std::string number;
+    rest >> number;
+    return number;
+}
+
+TEST(Calculation, PrintsTheFluxOrWhatIsWrongWithEachValue) {
+    struct Case {
+        std::vector<std::string_view> values;
+        Outcome expected;
+    };
+    const std::vector<Case> cases = {
+        {{"20", "10", "0.5", "45", "25", "0.95"}, {0, "95.78\n", ""}},
+        {{"-5", "-10", "0.3", "$3C", "-8", "0.95"}, {0, "71.03\n", ""}},
+        {{"50", "-30", "1", "74", "-50", "0"}, {0, "-0.00\n", ""}},  // the sign of a zero flux
+        {{"20", "1,5", "0.5", "95", "25", "0.95"},
+         {1, "",
+          "effrad: значение 2 (Td = 1,5): Ошибка при вводе данных. Нужно ввести число.\n"
+          "effrad: значение 4 (lat = 95): Географическая широта должна находиться в диапазоне "
+          "[0;90]\n"}},
+        {{"20", "10", "0.5", "45.0", "25", "1.01"},
+         {1, "",
+          "effrad: значение 4 (lat = 45.0): Ошибка при вводе данных. Нужно ввести число.\n"
+          "effrad: значение 6 (eps = 1.01): d должна находиться в диапазоне [0;1]\n"}},
+        {{"-31", "10", "0.5", "45", "201", " 0.95"},
+         {1, "",
+          "effrad: значение 1 (T = -31): Должна находиться в диапазоне [-30;50].\n"
+          "effrad: значение 5 (T0 = 201): Должна находиться в диапазоне [-50;200].\n"
+          "effrad: значение 6 (eps =  0.95): Ошибка при вводе данных. Нужно ввести число.\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.values[0]);
+        const Outcome got = calculate(c.values);
+        EXPECT_EQ(got.status, c.expected.status);
+        EXPECT_EQ(got.out, c.expected.out);
+        EXPECT_EQ(got.errors, c.expected.errors);
+    }
+}
+
+TEST(Table, ReadsEveryLayoutAndWritesTsv) {
+    const Outcome got = table(
+        "# station 27612, January\n"
+        "T, Td, n, lat, T0, eps\n"
+        "20,10,0.5,45,25,0.95\r\n"
+        "\n"
+        "  -5\t-10   0.3 $3C\t-8 0.95  \n"
+        "10; 2; 0.0; 60; 12; 0.9\n"
+        "   # an indented comment\n"
+        "50 -30 1 74 -50 0");
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.out,
+              "T\tTd\tn\tlat\tT0\teps\tF\n"
+              "20\t10\t0.5\t45\t25\t0.95\t95.78\n"
+              "-5\t-10\t0.3\t$3C\t-8\t0.95\t71.03\n"
+              "10\t2\t0.0\t60\t12\t0.9\t92.22\n"
+              "50\t-30\t1\t74\t-50\t0\t-0.00\n");
+    EXPECT_EQ(got.errors, "");
+}
+
+TEST(Table, RowsWithProblemsGetAnEmptyFluxAndAMessageAndTheRestGoesOn) {
+    const Outcome got = table(
+        "20 10 0.5 45 25 0.95\n"
+        "T Td n lat T0 eps\n"  // a header only as the first line
+        "20 1O 1.5 45 25 0.95\n"
+        "20 10 0.5\n"
+        "20,,0.5,45,25,0.95\n"
+        "20 10 0.5 45 25 0.95 7\n"
+        "10 2 0 60 12 0.9\n");
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.out,
+              "T\tTd\tn\tlat\tT0\teps\tF\n"
+              "20\t10\t0.5\t45\t25\t0.95\t95.78\n"
+              "T\tTd\tn\tlat\tT0\teps\t\n"
+              "20\t1O\t1.5\t45\t25\t0.95\t\n"
+              "20\t10\t0.5\t\t\t\t\n"
+              "20\t\t0.5\t45\t25\t0.95\t\n"
+              "20\t10\t0.5\t45\t25\t0.95\t\n"
+              "10\t2\t0\t60\t12\t0.9\t92.22\n");
+    EXPECT_EQ(got.errors,
+              "effrad: строка 2, столбец 1 (T): Ошибка при вводе данных. Нужно ввести число.\n"
+              "effrad: строка 2, столбец 2 (Td): Ошибка при вводе данных. Нужно ввести число.\n"
+              "effrad: строка 2, столбец 3 (n): Ошибка при вводе данных. Нужно ввести число.\n"
+              "effrad: строка 2, столбец 4 (lat): Ошибка при вводе данных. Нужно ввести число.\n"
+              "effrad: строка 2, столбец 5 (T0): Ошибка при вводе данных. Нужно ввести число.\n"
+              "effrad: строка 2, столбец 6 (eps): Ошибка при вводе данных. Нужно ввести число.\n"
+              // Every refused value of a row is named, a letter O for a zero among them.
+              "effrad: строка 3, столбец 2 (Td): Ошибка при вводе данных. Нужно ввести число.\n"
+              "effrad: строка 3, столбец 3 (n): Степень облачности n должна находиться в "
+              "диапазоне [0;1]\n"
+              "effrad: строка 4: нужно 6 значений, найдено 3\n"
+              "effrad: строка 5, столбец 2 (Td): Ошибка при вводе данных. Нужно ввести число.\n"
+              "effrad: строка 6: нужно 6 значений, найдено 7\n");
+}
+
+TEST(Table, FullGivesEveryQuantityExactly) {
+    const Outcome got = table("25 18 0.3 10 5 0.97\n", true);
+    ASSERT_EQ(got.status, 0);
+    std::istringstream lines(got.out);
+    std::string header, row;
+    std::getline(lines, header);
+    std::getline(lines, row);
+    EXPECT_EQ(header, "T\tTd\tn\tlat\tT0\teps\tF\tF1\tKT\tKV\tCOB\tKOB\tF0");
+    std::vector<std::string> fields;
+    std::istringstream cells(row);
+    for (std::string cell; std::getline(cells, cell, '\t');)
+        fields.push_back(cell);
+    ASSERT_EQ(fields.size(), 13u);
+    const Quantities q = compute_effective_radiation({25.0, 18.0, 0.3, 10, 5.0, 0.97});
+    const double expected[] = {q.F1, q.KT, q.KV, q.COB, q.KOB, q.F0};
+    for (std::size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(fields[7 + i]);
+        EXPECT_EQ(std::strtod(fields[7 + i].c_str(), nullptr),
+                  expected[i]);  // 17 digits round-trip
+    }
+    EXPECT_EQ(fields[6], "-38.72");
+}
+
+// The same rows, typed into the dialogue and read as a table, give the same numbers.
+TEST(Table, AgreesWithTheDialogue) {
+    std::mt19937 random(2026);
+    std::string input;
+    std::vector<std::vector<std::string>> rows = {{"20", "10", "0.5", "45", "25", "0.95"},
+                                                  {"-30", "50", "1", "90", "200", "1"},
+                                                  {"20", "10", "0.4", "0", "25", "0.95"}};
+    auto pick = [&](double lower, double upper, int decimals) {
+        std::ostringstream text;
+        text.precision(decimals);
+        text << std::fixed << std::uniform_real_distribution<double>(lower, upper)(random);
+        return text.str();
+    };
+    for (int i = 0; i < 40; ++i) {
+        rows.push_back({pick(-30, 50, 2), pick(-30, 50, 2), pick(0, 1, 3),
+                        std::to_string(std::uniform_int_distribution<int>(0, 90)(random)),
+                        pick(-50, 200, 2), pick(0, 1, 3)});
+    }
+    for (const auto& row : rows) {
+        for (const auto& value : row)
+            input += value + " ";
+        input += "\n";
+    }
+    const Outcome got = table(input);
+    ASSERT_EQ(got.status, 0) << got.errors;
+    std::istringstream lines(got.out);
+    std::string line;
+    std::getline(lines, line);  // the header
+    for (const auto& row : rows) {
+        ASSERT_TRUE(std::getline(lines, line));
+        EXPECT_EQ(line.substr(line.rfind('\t') + 1), dialogue_result(row)) << line;
+    }
+}
+
+TEST(Table, ReadingInAnyPiecesGivesTheSameAndLongLinesAreRefused) {
+    std::string input = "20 10 0.5 45 25 0.95\n";
+    input += std::string(70000, ' ') + "1\n";  // too long to keep, however it is cut
+    input += "10 2 0 60 12 0.9";               // no line end at the end
+    const Outcome whole = table(input, false, 1 << 20);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, std::size_t{65536}}) {
+        SCOPED_TRACE(piece);
+        const Outcome cut = table(input, false, piece);
+        EXPECT_EQ(cut.out, whole.out);
+        EXPECT_EQ(cut.errors, whole.errors);
+    }
+    EXPECT_EQ(whole.status, 1);
+    EXPECT_EQ(whole.out,
+              "T\tTd\tn\tlat\tT0\teps\tF\n"
+              "20\t10\t0.5\t45\t25\t0.95\t95.78\n"
+              "\t\t\t\t\t\t\n"
+              "10\t2\t0\t60\t12\t0.9\t92.22\n");
+    EXPECT_EQ(whole.errors, "effrad: строка 2: строка длиннее 65536 байт\n");
+}
+
+}  // namespace
+}  // namespace effrad

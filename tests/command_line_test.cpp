@@ -1,0 +1,88 @@
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace effrad {
+namespace {
+
+using Mode = CommandLine::Mode;
+
+CommandLine parse(const std::vector<const char*>& arguments) {
+    return parse_command_line(arguments);
+}
+
+TEST(CommandLine, PicksTheMode) {
+    struct Case {
+        std::vector<const char*> arguments;
+        Mode mode;
+        std::vector<std::string_view> values;
+        std::string_view table = "-";
+        bool full = false;
+    };
+    const std::vector<Case> cases = {
+        {{}, Mode::Dialogue, {}},
+        {{"-h"}, Mode::Help, {}},
+        {{"--help"}, Mode::Help, {}},
+        {{"--version"}, Mode::Version, {}},
+        {{"20", "10", "0.5", "45", "25", "0.95"},
+         Mode::Calculate,
+         {"20", "10", "0.5", "45", "25", "0.95"}},
+        // Negative values are values, with "--" or without, in every form the entries take.
+        {{"-5", "-10", "-.5", "-$1F", "-0x2D", "-%1"},
+         Mode::Calculate,
+         {"-5", "-10", "-.5", "-$1F", "-0x2D", "-%1"}},
+        {{"--", "-5", "-10", "0.3", "60", "-8", "0.95"},
+         Mode::Calculate,
+         {"-5", "-10", "0.3", "60", "-8", "0.95"}},
+        // A value that is no number is still a value: the check refuses it, not the parser.
+        {{"20", "abc", "0.5", "45", "25", "0.95"},
+         Mode::Calculate,
+         {"20", "abc", "0.5", "45", "25", "0.95"}},
+        {{"--table"}, Mode::Table, {}},
+        {{"--table", "-"}, Mode::Table, {}, "-"},
+        {{"--table", "obs.txt"}, Mode::Table, {}, "obs.txt"},
+        {{"--table=obs.txt", "--full"}, Mode::Table, {}, "obs.txt", true},
+        {{"--full", "--table", "obs.txt"}, Mode::Table, {}, "obs.txt", true},
+        {{"--", "--table"}, Mode::Usage, {}},  // one value, not the option
+        {{"20", "10"}, Mode::Usage, {}},
+        {{"20", "10", "0.5", "45", "25", "0.95", "7"}, Mode::Usage, {}},
+        {{"foo"}, Mode::Usage, {}},
+        {{"--foo"}, Mode::Usage, {}},
+        {{"-x"},
+         Mode::Usage,
+         {}},  // "x" starts a hexadecimal latitude, but "-x" alone is no number
+        {{"--help=yes"}, Mode::Usage, {}},
+        {{"--full"}, Mode::Usage, {}},
+        {{"--table", "a", "b"}, Mode::Usage, {}},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const char* argument : c.arguments)
+            line += std::string(" ") + argument;
+        SCOPED_TRACE("effrad" + line);
+        const CommandLine command = parse(c.arguments);
+        EXPECT_EQ(command.mode, c.mode);
+        EXPECT_EQ(command.values, c.values);
+        if (c.mode == Mode::Table) {
+            EXPECT_EQ(command.table, c.table);
+            EXPECT_EQ(command.full, c.full);
+        }
+        EXPECT_EQ(command.problem.empty(), c.mode != Mode::Usage);
+    }
+}
+
+TEST(CommandLine, HelpWinsOverEverythingElse) {
+    EXPECT_EQ(parse({"20", "--help"}).mode, Mode::Help);
+    EXPECT_EQ(parse({"--table", "-h"}).mode, Mode::Help);
+}
+
+TEST(CommandLine, ProblemsNameWhatIsWrong) {
+    EXPECT_NE(parse({"--frobnicate"}).problem.find("«--frobnicate»"), std::string::npos);
+    EXPECT_NE(parse({"1", "2"}).problem.find("получено 2"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace effrad

@@ -1,0 +1,36 @@
+// Byte streams in memory, for the code that reads standard input and writes standard output.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "console/byte_stream.h"
+
+namespace effrad::testing {
+
+// Hands out `input` at most `piece` bytes at a time, as a pipe may.
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(std::string_view input, std::size_t piece = 7)
+        : rest_(input), piece_(piece) {}
+    std::size_t read(char* buffer, std::size_t size) override {
+        const std::size_t n = std::min({size, rest_.size(), piece_});
+        rest_.copy(buffer, n);
+        rest_.remove_prefix(n);
+        return n;
+    }
+
+private:
+    std::string_view rest_;
+    std::size_t piece_;
+};
+
+class MemorySink final : public ByteSink {
+public:
+    void write(std::string_view bytes) override { text.append(bytes); }
+    std::string text;
+};
+
+}  // namespace effrad::testing
