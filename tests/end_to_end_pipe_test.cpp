@@ -135,13 +135,16 @@ Run run_with_pipes(std::string_view input) {
     return run;
 }
 
-// Runs the program and checks the whole transcript, the exit status and a quiet standard error.
+// Runs the program and checks the whole transcript, the exit status and standard error: quiet,
+// but for the one line that says the input ended before a calculation was complete.
 void expect_transcript(std::string_view input, std::string_view transcript, int exit_status) {
     const Run run = run_with_pipes(input);
     ASSERT_TRUE(run.status.has_value());
     EXPECT_TRUE(exited_with(*run.status, exit_status));
     EXPECT_EQ(run.output, transcript);
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.errors, exit_status == 1
+                              ? "effrad: ввод закончился раньше, чем расчет был завершен\n"
+                              : "");
 }
 
 constexpr std::string_view kStart =
