@@ -143,18 +143,31 @@ double plain_double_f0(const Entries& e) {
 
 TEST(EffectiveRadiation, ExtendedPrecisionResultsDifferFromPlainDouble) {
     // Entries chosen so that evaluating everything in double gives another F0, and so that between
-    // them every single formula (F1, KT, KV, KOB, F0) evaluated in double, or a quantity kept in
-    // extended precision instead of being rounded to double when stored, changes some F0 below.
+    // them each of these faults changes some F0 below: a single formula (F1, KT, KV, KOB, F0)
+    // evaluated in double; every quantity kept in extended precision instead of being rounded to
+    // double when stored ("storing"); one product or difference inside a formula passed through a
+    // double (N·N; x⁴ of F1; a − b of KT). Above each row: the faults it catches.
     struct Row {
         Entries in;
         double F0;
     };
     const std::vector<Row> rows = {
-        {{38.7, -6.8, 0.14, 15, 92.7, 0.56}, 0x1.666f4d9307803p+8},     // F1, KV
-        {{38.5, -24.7, 0.86, 58, -47.1, 0.99}, -0x1.1decac6058accp+8},  // KT, KOB, storing
-        {{-10.5, 16.0, 0.53, 43, 132.4, 0.29}, 0x1.797b492011737p+8},   // KT, F0, storing
-        {{48.4, -20.6, 0.42, 43, -12.0, 0.49}, -0x1.105d996cc4a82p+6},  // F1, KT, KV, F0
-        {{35.6, 10.7, 0.89, 90, 41.3, 0.5}, 0x1.2f199c4c197e7p+5},      // KT, KV, KOB, storing
+        // F1, KV
+        {{38.7, -6.8, 0.14, 15, 92.7, 0.56}, 0x1.666f4d9307803p+8},
+        // KT, KOB, storing
+        {{38.5, -24.7, 0.86, 58, -47.1, 0.99}, -0x1.1decac6058accp+8},
+        // KT, F0, storing
+        {{-10.5, 16.0, 0.53, 43, 132.4, 0.29}, 0x1.797b492011737p+8},
+        // F1, KT, KV, F0
+        {{48.4, -20.6, 0.42, 43, -12.0, 0.49}, -0x1.105d996cc4a82p+6},
+        // KT, KV, KOB, storing
+        {{35.6, 10.7, 0.89, 90, 41.3, 0.5}, 0x1.2f199c4c197e7p+5},
+        // F1, KT, KV, KOB; N·N
+        {{20.0, 10.0, 0.4, 0, 25.0, 0.95}, 0x1.9e65bbfa0deb8p+6},
+        // F1, KT, KV, storing; N·N, x⁴ of F1
+        {{-10.0, -15.0, 0.95, 60, -20.0, 0.8}, -0x1.d63d87ea40b0ap+2},
+        // KT; a − b of KT
+        {{45.6, 33.0, 0.84, 20, -43.9, 0.68}, -0x1.11e18b7ba84bep+8},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(describe(r.in));
