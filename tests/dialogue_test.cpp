@@ -57,6 +57,24 @@ TEST(Dialogue, WholeRunWithItsColoursAndRepeatQuestion) {
                                 kCycle + "Выполнить еше один расчет (Y/N)? |N\n|");
 }
 
+// "y" and "Y" start another cycle, "n" and "N" end the run; none of them is answered with the
+// message.
+TEST(Dialogue, EachAcceptedAnswer) {
+    struct Case {
+        std::string answer;
+        int cycles;
+    };
+    for (const Case& c : std::vector<Case>{{"y", 2}, {"Y", 2}, {"n", 1}, {"N", 1}}) {
+        // A second cycle's entries follow the answer; after "n" or "N" they are never read.
+        const Outcome r = run(join({kFirstExample, {c.answer}, kFirstExample, {"n"}}));
+        std::string expected = "[clear]Рассчет эффективного излучения.      v.01 (alpha)\n|\n|" +
+                               kCycle + "Выполнить еше один расчет (Y/N)? |" + c.answer + "\n|";
+        if (c.cycles == 2) expected += kCycle + "Выполнить еше один расчет (Y/N)? |n\n|";
+        EXPECT_EQ(r.status, kExitDone) << c.answer;
+        EXPECT_EQ(r.transcript, expected) << c.answer;
+    }
+}
+
 TEST(Dialogue, AnswersAreComparedWhole) {
     for (const std::string answer : {"", " y", "y ", "yes", "no", "д", "н", "Y Y"}) {
         const Outcome r = run(join({kFirstExample, {answer, "n"}}));

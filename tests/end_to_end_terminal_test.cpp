@@ -546,7 +546,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EndingSignal{"CtrlC", "\x03", SIGINT}, EndingSignal{"Sigterm", {}, SIGTERM},
                       EndingSignal{"Sighup", {}, SIGHUP}, EndingSignal{"Sigint", {}, SIGINT},
                       EndingSignal{"Sigquit", {}, SIGQUIT}, EndingSignal{"Sigsegv", {}, SIGSEGV},
-                      EndingSignal{"Sigabrt", {}, SIGABRT}),
+                      EndingSignal{"Sigabrt", {}, SIGABRT}, EndingSignal{"Sigbus", {}, SIGBUS},
+                      EndingSignal{"Sigfpe", {}, SIGFPE}, EndingSignal{"Sigill", {}, SIGILL}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(EndToEndTerminal, StopGivesTheTerminalBackAndContinueRepaints) {

@@ -60,6 +60,12 @@ TEST(FixedPoint, ResultLineField) {
         {0.145, "0.15", 4},  // stored just below the half, lifted by the correction
         {1.115, "1.12", 4},
         {2.755, "2.76", 4},
+        // Stored 1.4e-14 below the half, which the correction overcomes with little to spare:
+        // 31.715 goes up only with about 0.9 of the correction, the other two with two thirds of
+        // it; the values lifted above go up with less.
+        {31.965, "31.97", 3},
+        {31.715, "31.72", 3},
+        {30.965, "30.97", 3},
         {2.675, "2.67", 4},  // too far below the half for the correction
         {1.005, "1.00", 4},
         {0.995, "1.00", 4},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "console/keyboard_lines.h"
 #include "support/keys.h"
@@ -97,6 +98,40 @@ TEST(LineEditor, EditsAcrossWrappedRowsAfterTheScreenScrolled) {
     EXPECT_EQ(row_text(screen, 1), "     ");
     EXPECT_EQ(screen.cursor(), (Position{2, 0}));
     EXPECT_EQ(editor.line(), "");
+}
+
+// Enter with the cursor anywhere in a line that wraps onto a second row: the line end follows the
+// line's last character, so what is written next starts on the row below it and covers nothing
+// typed. On a screen of two rows that row lies below the bottom: the screen scrolls once.
+TEST(LineEditor, EnterInsideAWrappedLineEndsItAfterItsLastRow) {
+    struct Case {
+        const char* name;
+        int height;
+        std::vector<Key> keys;  // between typing the line and Enter
+        int next_row;           // where the cursor stands after Enter
+        int scrolls;
+    };
+    const std::vector<Case> cases = {
+        {"Home", 4, {kHome}, 2, 0},
+        {"Left into the first row", 4, {kLeft, kLeft, kLeft, kLeft}, 2, 0},
+        {"Home on the bottom row", 2, {kHome}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen screen(5, c.height);
+        screen.put("> ");
+        LineEditor editor(screen);
+        type(editor, "abcdef");  // "> abc" and "def" below it
+        for (const Key& key : c.keys)
+            editor.apply(key);
+        EXPECT_TRUE(editor.apply(kEnter));
+        EXPECT_EQ(editor.line(), "abcdef");
+        EXPECT_EQ(screen.cursor(), (Position{0, c.next_row}));
+        EXPECT_EQ(screen.scroll_count(), c.scrolls);
+        screen.put("next");
+        EXPECT_EQ(row_text(screen, c.next_row - 1), "def  ");
+        EXPECT_EQ(row_text(screen, c.next_row), "next ");
+    }
 }
 
 TEST(LineEditor, AFullLineTakesNoMoreAtItsEndButStillOverwrites) {

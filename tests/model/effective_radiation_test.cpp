@@ -96,10 +96,14 @@ TEST(EffectiveRadiation, SurfaceAtAirTemperatureGivesExactlyZeroKT) {
     }
 }
 
+// With a clear sky the cloud coefficient has no say: KOB is exactly 1 and F0 the same at every
+// latitude.
 TEST(EffectiveRadiation, ClearSkyGivesKOBExactlyOneAtEveryLatitude) {
     for (std::int16_t gs = 0; gs <= 90; ++gs) {
         SCOPED_TRACE(::testing::Message() << "GS=" << gs);
-        EXPECT_EQ(compute_effective_radiation({15.0, 7.5, 0.0, gs, 18.0, 0.7}).KOB, 1.0);
+        const Quantities q = compute_effective_radiation({15.0, 7.5, 0.0, gs, 18.0, 0.7});
+        EXPECT_EQ(q.KOB, 1.0);
+        EXPECT_EQ(q.F0, 0x1.20748897bd25ap+6);
     }
 }
 
@@ -126,43 +130,45 @@ TEST(EffectiveRadiation, ZeroEmissivityGivesZeroWithTheSignOfTheBracket) {
 
 // ---- Extended precision matters -------------------------------------------------------------
 
-// The same formulas in plain double arithmetic (double constants, every operation rounded to
-// double). Only used to show that the entries below really tell the two apart.
-double plain_double_f0(const Entries& e) {
-    auto fourth = [](double t) {
-        const double x = t + 273.15;
-        const double x2 = x * x;
-        return x2 * x2;
-    };
-    const double f1 = fourth(e.T) * 5.67e-8;
-    const double kt = (fourth(e.T0) - fourth(e.T)) * 5.67e-8;
-    const double kv = 0.264 - e.TD * 0.0057;
-    const double kob = 1.0 - (e.N * e.N) * cloud_coefficient(e.GS);
-    return ((kv * f1) * kob + kt) * e.D;
-}
-
 TEST(EffectiveRadiation, ExtendedPrecisionResultsDifferFromPlainDouble) {
     // Entries chosen so that evaluating everything in double gives another F0, and so that between
-    // them every single formula (F1, KT, KV, KOB, F0) evaluated in double, or a quantity kept in
-    // extended precision instead of being rounded to double when stored, changes some F0 below.
+    // them each of these faults changes some F0 below: a single formula (F1, KT, KV, KOB, F0)
+    // evaluated in double; every quantity kept in extended precision instead of being rounded to
+    // double when stored ("storing"); one product or difference inside a formula passed through a
+    // double (N·N; x⁴ of F1; a − b of KT). Above each row: the faults it catches. Beside F0 stands
+    // the F0 of plain double arithmetic (double constants, every operation rounded to double), from
+    // the same exact model rounding to 53 bits throughout.
     struct Row {
         Entries in;
         double F0;
+        double plain_double_F0;
     };
     const std::vector<Row> rows = {
-        {{38.7, -6.8, 0.14, 15, 92.7, 0.56}, 0x1.666f4d9307803p+8},     // F1, KV
-        {{38.5, -24.7, 0.86, 58, -47.1, 0.99}, -0x1.1decac6058accp+8},  // KT, KOB, storing
-        {{-10.5, 16.0, 0.53, 43, 132.4, 0.29}, 0x1.797b492011737p+8},   // KT, F0, storing
-        {{48.4, -20.6, 0.42, 43, -12.0, 0.49}, -0x1.105d996cc4a82p+6},  // F1, KT, KV, F0
-        {{35.6, 10.7, 0.89, 90, 41.3, 0.5}, 0x1.2f199c4c197e7p+5},      // KT, KV, KOB, storing
+        // F1, KV
+        {{38.7, -6.8, 0.14, 15, 92.7, 0.56}, 0x1.666f4d9307803p+8, 0x1.666f4d9307802p+8},
+        // KT, KOB, storing
+        {{38.5, -24.7, 0.86, 58, -47.1, 0.99}, -0x1.1decac6058accp+8, -0x1.1decac6058ac9p+8},
+        // KT, F0, storing
+        {{-10.5, 16.0, 0.53, 43, 132.4, 0.29}, 0x1.797b492011737p+8, 0x1.797b492011732p+8},
+        // F1, KT, KV, F0
+        {{48.4, -20.6, 0.42, 43, -12.0, 0.49}, -0x1.105d996cc4a82p+6, -0x1.105d996cc4a79p+6},
+        // KT, KV, KOB, storing
+        {{35.6, 10.7, 0.89, 90, 41.3, 0.5}, 0x1.2f199c4c197e7p+5, 0x1.2f199c4c197e6p+5},
+        // F1, KT, KV, KOB; N·N
+        {{20.0, 10.0, 0.4, 0, 25.0, 0.95}, 0x1.9e65bbfa0deb8p+6, 0x1.9e65bbfa0deb7p+6},
+        // F1, KT, KV, storing; N·N, x⁴ of F1
+        {{-10.0, -15.0, 0.95, 60, -20.0, 0.8}, -0x1.d63d87ea40b0ap+2, -0x1.d63d87ea40b10p+2},
+        // KT; a − b of KT
+        {{45.6, 33.0, 0.84, 20, -43.9, 0.68}, -0x1.11e18b7ba84bep+8, -0x1.11e18b7ba84bfp+8},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(describe(r.in));
-        EXPECT_EQ(compute_effective_radiation(r.in).F0, r.F0);
-        // The entry does tell the two arithmetics apart...
-        EXPECT_NE(plain_double_f0(r.in), r.F0);
-        // ... and only in the last bits.
-        EXPECT_NEAR(plain_double_f0(r.in), r.F0, 1e-12);
+        const double F0 = compute_effective_radiation(r.in).F0;
+        EXPECT_EQ(F0, r.F0);
+        // The program's F0 is not the one of plain double arithmetic...
+        EXPECT_NE(F0, r.plain_double_F0);
+        // ... and differs from it only in the last bits.
+        EXPECT_NEAR(F0, r.plain_double_F0, 1e-12);
     }
 }
 

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "console/cp866.h"
 #include "console/screen.h"
@@ -86,16 +88,36 @@ void draw_full_dialogue(Screen& screen) {
     screen.put("Выполнить еше один расчет (Y/N)? "_cp866);
 }
 
+// Whatever the terminal showed before the first draw goes into its history, every row of it in
+// order, also when it filled every row down to the command line on the bottom row.
 TEST(TerminalRenderer, FirstDrawScrollsEarlierContentIntoTheHistory) {
-    Rig rig(20, 5);
-    rig.vt.feed("$ shell line one\r\n$ two\r\n$ ");
-    rig.screen.clear();
-    rig.screen.put("abc");
-    rig.flush();
-    ASSERT_GE(rig.vt.history().size(), 3u);
-    EXPECT_EQ(rig.vt.history()[0], "$ shell line one");
-    EXPECT_EQ(rig.vt.history()[1], "$ two");
-    EXPECT_EQ(rig.vt.row_text(0), "abc");
+    struct Case {
+        const char* name;
+        std::string shown;              // fed to the terminal before the first draw
+        std::vector<std::string> rows;  // the rows it showed, oldest first
+    };
+    const std::vector<Case> cases = {
+        {"rows left free below",
+         "$ shell line one\r\n$ two\r\n$ ",
+         {"$ shell line one", "$ two", "$"}},
+        {"every row full",
+         "$ ls\r\nnotes.txt\r\n$ date\r\nMon Dec 14\r\n$ effrad",
+         {"$ ls", "notes.txt", "$ date", "Mon Dec 14", "$ effrad"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(20, 5);
+        rig.vt.feed(c.shown);
+        rig.screen.clear();
+        rig.screen.put("abc");
+        rig.flush();
+        const std::vector<std::string>& history = rig.vt.history();
+        const std::vector<std::string> oldest(
+            history.begin(),
+            history.begin() + static_cast<long>(std::min(history.size(), c.rows.size())));
+        EXPECT_EQ(oldest, c.rows);
+        EXPECT_EQ(rig.vt.row_text(0), "abc");
+    }
 }
 
 TEST(TerminalRenderer, FullDialogueScreenInColour) {
