@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/cat.h"
+#include "support/child_process.h"
 #include "support/pty_session.h"
 #include "support/virtual_terminal.h"
 
