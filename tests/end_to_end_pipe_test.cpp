@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "support/cat.h"
 #include "support/child_process.h"
+#include "support/dialogue_texts.h"
 
 #ifndef EFFRAD_BINARY
 #error "EFFRAD_BINARY must name the program under test"
@@ -16,10 +18,27 @@
 namespace effrad {
 namespace {
 
+using testing::cat;
 using testing::ChildOptions;
 using testing::ChildRun;
 using testing::exited_with;
+using testing::kAirMessage;
+using testing::kAnswerMessage;
+using testing::kBanner;
+using testing::kCloudMessage;
+using testing::kEmissivityMessage;
+using testing::kHeader;
+using testing::kLatitudeMessage;
+using testing::kNotANumberMessage;
+using testing::kPrompts;
+using testing::kQuestion;
+using testing::kRule;
+using testing::kSurfaceMessage;
+using testing::kWorkedExample;
+using testing::kWorkedExampleResult;
+using testing::result_line;
 using testing::run_child;
+using testing::worked_example_lines;
 
 // Runs the program and checks the whole transcript, the exit status and a quiet standard error.
 void expect_transcript(std::string_view input, std::string_view transcript, int exit_status) {
@@ -32,43 +51,31 @@ void expect_transcript(std::string_view input, std::string_view transcript, int 
     EXPECT_EQ(run.errors, "");
 }
 
-constexpr std::string_view kStart =
-    "Рассчет эффективного излучения.      v.01 (alpha)\n"
-    "\n";
-constexpr std::string_view kCycleStart =
-    "\n"
-    "Введите данные для расчета:\n"
-    "---------------------------------------------------\n";
-constexpr std::string_view kPromptT = "1. Температура воздуха T, °C:            ";
-constexpr std::string_view kPromptTD = "2. Температура точки росы Td, °C:        ";
-constexpr std::string_view kPromptN = "3. Степень облачности 0<n<1:             ";
-constexpr std::string_view kQuestion = "Выполнить еше один расчет (Y/N)? ";
-
-// The first worked example typed without a fault, answered with "n".
-constexpr std::string_view kWorkedExampleTranscript =
-    "Рассчет эффективного излучения.      v.01 (alpha)\n"
-    "\n"
-    "\n"
-    "Введите данные для расчета:\n"
-    "---------------------------------------------------\n"
-    "1. Температура воздуха T, °C:            20\n"
-    "2. Температура точки росы Td, °C:        10\n"
-    "3. Степень облачности 0<n<1:             0.5\n"
-    "4. Географическая широта [0;90]:         45\n"
-    "5. Температура изл. поверхности T0, °C:  25\n"
-    "6. Отн. излучательная способность [0;1]: 0.95\n"
-    "---------------------------------------------------\n"
-    "Поток эффективного излучетния F =   95.78 Вт/м2\n"
-    "---------------------------------------------------\n"
-    "\n"
-    "Выполнить еше один расчет (Y/N)? n\n";
-
-std::string concat(std::initializer_list<std::string_view> parts) {
+// The lines of a transcript, each with its line end.
+std::string lines(std::initializer_list<std::string_view> texts) {
     std::string text;
-    for (const std::string_view part : parts)
-        text += part;
+    for (const std::string_view line : texts)
+        text += cat(line, "\n");
     return text;
 }
+
+// The prompt of entry `i` with the line read after it.
+std::string entry(std::size_t i, std::string_view line) {
+    return cat(kPrompts[i], line);
+}
+
+const std::string kStart = lines({kBanner, ""});
+const std::string kCycleStart = lines({"", kHeader, kRule});
+
+// The first worked example read without a fault, up to the repeat question.
+const std::string kWorkedExampleUpToQuestion = [] {
+    std::string text = cat(kStart, kCycleStart);
+    for (std::size_t i = 0; i < kWorkedExample.size(); ++i)
+        text += lines({entry(i, kWorkedExample[i])});
+    return cat(text, lines({kRule, kWorkedExampleResult, kRule, ""}), kQuestion);
+}();
+// ... and answered with "n".
+const std::string kWorkedExampleTranscript = cat(kWorkedExampleUpToQuestion, "n\n");
 
 // ---------------------------------------------------------------------------------------------
 
@@ -108,68 +115,69 @@ TEST(EndToEndPipe, ScriptedSessionOfTwoCyclesGivesTheWholeTranscript) {
         "0.97\n"
         "n \n"
         "N\n";
-    const std::string_view transcript =
-        "Рассчет эффективного излучения.      v.01 (alpha)\n"
-        "\n"
-        "\n"
-        "Введите данные для расчета:\n"
-        "---------------------------------------------------\n"
-        "1. Температура воздуха T, °C:            abc\n"
-        "Ошибка при вводе данных. Нужно ввести число.\n"
-        "1. Температура воздуха T, °C:            51\n"
-        "Должна находиться в диапазоне [-30;50].\n"
-        "1. Температура воздуха T, °C:            \n"
-        "   \n"
-        "○\n"  // a Tab echoed shows as the glyph of its code, as on the screen
-        "20 13\n"
-        "2. Температура точки росы Td, °C:        -31\n"
-        "Должна находиться в диапазоне [-30;50].\n"
-        "2. Температура точки росы Td, °C:        10\n"
-        "3. Степень облачности 0<n<1:             1.5\n"
-        "Степень облачности n должна находиться в диапазоне [0;1]\n"
-        "3. Степень облачности 0<n<1:             0.5\n"
-        "4. Географическая широта [0;90]:         45abc\n"
-        "Ошибка при вводе данных. Нужно ввести число.\n"
-        "4. Географическая широта [0;90]:         91\n"
-        "Географическая широта должна находиться в диапазоне [0;90]\n"
-        "4. Географическая широта [0;90]:         4.5e1\n"
-        "Ошибка при вводе данных. Нужно ввести число.\n"
-        "4. Географическая широта [0;90]:         $2D\n"
-        "5. Температура изл. поверхности T0, °C:  201\n"
-        "Должна находиться в диапазоне [-50;200].\n"
-        "5. Температура изл. поверхности T0, °C:  25\n"
-        "6. Отн. излучательная способность [0;1]: -0.1\n"
-        "d должна находиться в диапазоне [0;1]\n"
-        "6. Отн. излучательная способность [0;1]: 0.95\n"
-        "---------------------------------------------------\n"
-        "Поток эффективного излучетния F =   95.78 Вт/м2\n"
-        "---------------------------------------------------\n"
-        "\n"
-        "Выполнить еше один расчет (Y/N)? \n"
-        "Нужно ввести один из прделоженных варианторв (Y/N).\n"
-        "Выполнить еше один расчет (Y/N)?  y\n"
-        "Нужно ввести один из прделоженных варианторв (Y/N).\n"
-        "Выполнить еше один расчет (Y/N)? yes\n"
-        "Нужно ввести один из прделоженных варианторв (Y/N).\n"
-        "Выполнить еше один расчет (Y/N)? д\n"
-        "Нужно ввести один из прделоженных варианторв (Y/N).\n"
-        "Выполнить еше один расчет (Y/N)? y\n"
-        "\n"
-        "Введите данные для расчета:\n"
-        "---------------------------------------------------\n"
-        "1. Температура воздуха T, °C:            25 18\n"
-        "2. Температура точки росы Td, °C:        18\n"
-        "3. Степень облачности 0<n<1:             0.3\n"
-        "4. Географическая широта [0;90]:         10\n"
-        "5. Температура изл. поверхности T0, °C:  5\n"
-        "6. Отн. излучательная способность [0;1]: 0.97\n"
-        "---------------------------------------------------\n"
-        "Поток эффективного излучетния F =  -38.72 Вт/м2\n"
-        "---------------------------------------------------\n"
-        "\n"
-        "Выполнить еше один расчет (Y/N)? n \n"
-        "Нужно ввести один из прделоженных варианторв (Y/N).\n"
-        "Выполнить еше один расчет (Y/N)? N\n";
+    const std::string transcript = lines({
+        kBanner,
+        "",
+        "",
+        kHeader,
+        kRule,
+        entry(0, "abc"),
+        kNotANumberMessage,
+        entry(0, "51"),
+        kAirMessage,
+        entry(0, ""),
+        "   ",
+        "○",  // a Tab echoed shows as the glyph of its code, as on the screen
+        "20 13",
+        entry(1, "-31"),
+        kAirMessage,
+        entry(1, "10"),
+        entry(2, "1.5"),
+        kCloudMessage,
+        entry(2, "0.5"),
+        entry(3, "45abc"),
+        kNotANumberMessage,
+        entry(3, "91"),
+        kLatitudeMessage,
+        entry(3, "4.5e1"),
+        kNotANumberMessage,
+        entry(3, "$2D"),
+        entry(4, "201"),
+        kSurfaceMessage,
+        entry(4, "25"),
+        entry(5, "-0.1"),
+        kEmissivityMessage,
+        entry(5, "0.95"),
+        kRule,
+        kWorkedExampleResult,
+        kRule,
+        "",
+        kQuestion,
+        kAnswerMessage,
+        cat(kQuestion, " y"),
+        kAnswerMessage,
+        cat(kQuestion, "yes"),
+        kAnswerMessage,
+        cat(kQuestion, "д"),
+        kAnswerMessage,
+        cat(kQuestion, "y"),
+        "",
+        kHeader,
+        kRule,
+        entry(0, "25 18"),
+        entry(1, "18"),
+        entry(2, "0.3"),
+        entry(3, "10"),
+        entry(4, "5"),
+        entry(5, "0.97"),
+        kRule,
+        result_line("  -38.72"),
+        kRule,
+        "",
+        cat(kQuestion, "n "),
+        kAnswerMessage,
+        cat(kQuestion, "N"),
+    });
     expect_transcript(input, transcript, 0);
 }
 
@@ -177,12 +185,12 @@ TEST(EndToEndPipe, ScriptedSessionOfTwoCyclesGivesTheWholeTranscript) {
 TEST(EndToEndPipe, LinesAreReadWhateverTheirEndsAndInvalidBytesAreDropped) {
     struct Case {
         const char* what;
-        std::string_view input;
+        std::string input;
     };
     const Case cases[] = {
-        {"LF", "20\n10\n0.5\n45\n25\n0.95\nn\n"},
-        {"CR LF", "20\r\n10\r\n0.5\r\n45\r\n25\r\n0.95\r\nn\r\n"},
-        {"the last line without a line end", "20\n10\n0.5\n45\n25\n0.95\nn"},
+        {"LF", cat(worked_example_lines("\n"), "n\n")},
+        {"CR LF", cat(worked_example_lines("\r\n"), "n\r\n")},
+        {"the last line without a line end", cat(worked_example_lines("\n"), "n")},
         // Line by line: a byte that is never UTF-8, a stray continuation byte, a sequence broken
         // off (the byte after it counts), an overlong form of "1", a character CP866 lacks, an
         // encoded surrogate, and a sequence cut short by the line end.
@@ -208,10 +216,10 @@ TEST(EndToEndPipe, LinesAreReadWhateverTheirEndsAndInvalidBytesAreDropped) {
 TEST(EndToEndPipe, ALineIsCutAt254Characters) {
     // 255 characters: without the cut the air temperature would be 207, beyond its range.
     const std::string kept = std::string(252, '0') + "20";
-    const std::string input = kept + "7\n10\n0.5\n45\n25\n0.95\nn\n";
-    std::string transcript(kWorkedExampleTranscript);
-    const std::string typed = std::string(kPromptT) + "20\n";
-    transcript.replace(transcript.find(typed), typed.size(), std::string(kPromptT) + kept + "\n");
+    const std::string input = cat(kept, "7\n", worked_example_lines("\n", 1), "n\n");
+    std::string transcript = kWorkedExampleTranscript;
+    const std::string typed = lines({entry(0, kWorkedExample[0])});
+    transcript.replace(transcript.find(typed), typed.size(), lines({entry(0, kept)}));
     expect_transcript(input, transcript, 0);
 }
 
@@ -222,15 +230,14 @@ TEST(EndToEndPipe, EndOfInputWhileAnEntryIsAskedEndsWithStatus1) {
         std::string transcript;
     };
     const Case cases[] = {
-        {"no input at all", "", concat({kStart, kCycleStart, kPromptT, "\n"})},
+        {"no input at all", "", cat(kStart, kCycleStart, lines({entry(0, "")}))},
         {"after two entries", "20\n10\n",
-         concat({kStart, kCycleStart, kPromptT, "20\n", kPromptTD, "10\n", kPromptN, "\n"})},
+         cat(kStart, kCycleStart, lines({entry(0, "20"), entry(1, "10"), entry(2, "")}))},
         {"while blank lines are passed over", "20\n10\n\n  \n",
-         concat(
-             {kStart, kCycleStart, kPromptT, "20\n", kPromptTD, "10\n", kPromptN, "\n", "  \n"})},
+         cat(kStart, kCycleStart, lines({entry(0, "20"), entry(1, "10"), entry(2, ""), "  "}))},
         {"after a rejected entry", "20\nx\n",
-         concat({kStart, kCycleStart, kPromptT, "20\n", kPromptTD, "x\n",
-                 "Ошибка при вводе данных. Нужно ввести число.\n", kPromptTD, "\n"})},
+         cat(kStart, kCycleStart,
+             lines({entry(0, "20"), entry(1, "x"), kNotANumberMessage, entry(1, "")}))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -239,15 +246,11 @@ TEST(EndToEndPipe, EndOfInputWhileAnEntryIsAskedEndsWithStatus1) {
 }
 
 TEST(EndToEndPipe, EndOfInputAtTheRepeatQuestionEndsWithStatus0) {
-    const std::string_view worked_example_without_answer = kWorkedExampleTranscript.substr(
-        0, kWorkedExampleTranscript.size() - std::string_view("n\n").size());
-    expect_transcript("20\n10\n0.5\n45\n25\n0.95\n", concat({worked_example_without_answer, "\n"}),
+    const std::string worked_example = worked_example_lines("\n");
+    expect_transcript(worked_example, cat(kWorkedExampleUpToQuestion, "\n"), 0);
+    expect_transcript(cat(worked_example, "yes\n"),
+                      cat(kWorkedExampleUpToQuestion, lines({"yes", kAnswerMessage, kQuestion})),
                       0);
-    expect_transcript(
-        "20\n10\n0.5\n45\n25\n0.95\nyes\n",
-        concat({worked_example_without_answer, "yes\n",
-                "Нужно ввести один из прделоженных варианторв (Y/N).\n", kQuestion, "\n"}),
-        0);
 }
 
 }  // namespace

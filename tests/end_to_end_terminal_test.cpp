@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <csignal>
 #include <ostream>
 #include <string>
@@ -13,6 +12,7 @@
 
 #include "support/cat.h"
 #include "support/child_process.h"
+#include "support/dialogue_texts.h"
 #include "support/pty_session.h"
 #include "support/virtual_terminal.h"
 
@@ -21,10 +21,20 @@ namespace {
 
 using testing::exited_with;
 using testing::is_raw;
+using testing::kAirMessage;
+using testing::kAnswerMessage;
+using testing::kHeader;
 using testing::killed_by;
+using testing::kNotANumberMessage;
+using testing::kPrompts;
+using testing::kQuestion;
+using testing::kRule;
+using testing::kWorkedExample;
+using testing::kWorkedExampleResult;
 using testing::PtySession;
 using testing::same_settings;
 using testing::VirtualTerminal;
+using testing::worked_example_lines;
 
 constexpr std::size_t code_points(std::string_view utf8) {
     std::size_t count = 0;
@@ -35,26 +45,11 @@ constexpr std::size_t code_points(std::string_view utf8) {
 
 // Typing starts in column 42: every prompt takes the first 41 cells of its row.
 constexpr int kValueColumn = 41;
-constexpr std::array<std::string_view, 6> kPrompts = {
-    "1. Температура воздуха T, °C:            ", "2. Температура точки росы Td, °C:        ",
-    "3. Степень облачности 0<n<1:             ", "4. Географическая широта [0;90]:         ",
-    "5. Температура изл. поверхности T0, °C:  ", "6. Отн. излучательная способность [0;1]: ",
-};
 static_assert(code_points(kPrompts[0]) == 41 && code_points(kPrompts[1]) == 41 &&
               code_points(kPrompts[2]) == 41 && code_points(kPrompts[3]) == 41 &&
               code_points(kPrompts[4]) == 41 && code_points(kPrompts[5]) == 41);
-
-constexpr std::string_view kHeader = "Введите данные для расчета:";
-constexpr std::string_view kRule = "---------------------------------------------------";
-constexpr std::string_view kWorkedExampleResult = "Поток эффективного излучетния F =   95.78 Вт/м2";
-constexpr std::string_view kQuestion = "Выполнить еше один расчет (Y/N)? ";
 constexpr int kQuestionLength = 33;
-constexpr std::string_view kEntryMessage = "Ошибка при вводе данных. Нужно ввести число.";
-constexpr std::string_view kAirMessage = "Должна находиться в диапазоне [-30;50].";
-constexpr std::string_view kAnswerMessage = "Нужно ввести один из прделоженных варианторв (Y/N).";
-
-// T, Td, n, latitude, T0 and d of the first worked example, whose flux is 95.78 W/m².
-constexpr std::array<std::string_view, 6> kWorkedExample = {"20", "10", "0.5", "45", "25", "0.95"};
+static_assert(code_points(kQuestion) == kQuestionLength);
 
 // Rows (counted from 0) of a cycle that had no rejected entry.
 constexpr int kFirstPromptRow = 3;
@@ -79,16 +74,6 @@ std::string row(std::string_view shown, std::string_view typed = {}) {
 
 std::string entry_row(std::size_t entry, std::string_view typed = {}) {
     return row(kPrompts[entry], typed);
-}
-
-// The lines of the worked example from `entry` on, each with its Enter, as one paste.
-std::string worked_example_from(std::size_t entry) {
-    std::string keys;
-    for (std::size_t i = entry; i < kWorkedExample.size(); ++i) {
-        keys += kWorkedExample[i];
-        keys += '\r';
-    }
-    return keys;
 }
 
 ::testing::AssertionResult wait_for_prompt(PtySession& session, std::size_t entry, int y) {
@@ -243,7 +228,7 @@ TEST(EndToEndTerminal, RejectedEntriesAreAnsweredAndAskedAgain) {
         std::string(kHeader),
         std::string(kRule),
         entry_row(0, "abc"),
-        std::string(kEntryMessage),
+        std::string(kNotANumberMessage),
         entry_row(0, "51"),
         std::string(kAirMessage),
         entry_row(0),
@@ -264,7 +249,7 @@ TEST(EndToEndTerminal, RejectedAnswersThenASecondCycleOnACleanWhiteScreen) {
     PtySession session;
     ASSERT_TRUE(session.started());
     ASSERT_TRUE(wait_for_prompt(session, 0, kFirstPromptRow));
-    session.send(worked_example_from(0));
+    session.send(worked_example_lines("\r"));
     int y = kQuestionRow;
     for (const std::string_view answer : {"", " y", "yes", "д", "Y "}) {
         ASSERT_TRUE(wait_for_question(session, y));
@@ -295,7 +280,7 @@ TEST(EndToEndTerminal, RejectedAnswersThenASecondCycleOnACleanWhiteScreen) {
     for (int i = 0; i < vt.rows(); ++i)
         expect_colours(vt, i, 0, vt.columns(), kWhite, kBlack);
 
-    session.send(worked_example_from(0));
+    session.send(worked_example_lines("\r"));
     ASSERT_TRUE(wait_for_question(session, kQuestionRow));
     for (std::size_t i = 0; i < kWorkedExample.size(); ++i) {
         const int entry_y = kFirstPromptRow + static_cast<int>(i);
@@ -353,7 +338,7 @@ TEST(EndToEndTerminal, EditingKeysChangeTheLineThatIsUsed) {
     ASSERT_TRUE(wait_for_prompt(session, 1, y + 1));
     EXPECT_EQ(session.terminal().row_text(y), entry_row(0, "20"));
 
-    session.send(worked_example_from(1));
+    session.send(worked_example_lines("\r", 1));
     ASSERT_TRUE(wait_for_question(session, kQuestionRow));
     // The flux of the worked example: the air temperature used was 20.
     expect_result_block(session.terminal(), kResultRow, kWorkedExampleResult);
@@ -383,7 +368,7 @@ TEST(EndToEndTerminal, EscErasesTheWholeLineAlsoAcrossRows) {
 
     session.send("20\r");
     ASSERT_TRUE(wait_for_prompt(session, 1, y + 1));
-    session.send(worked_example_from(1));
+    session.send(worked_example_lines("\r", 1));
     ASSERT_TRUE(wait_for_question(session, kQuestionRow));
     expect_result_block(vt, kResultRow, kWorkedExampleResult);
 }
@@ -415,7 +400,7 @@ TEST(EndToEndTerminal, LongLinesWrapAtTheRightEdgeAndStopAt254Characters) {
     EXPECT_EQ(vt.row_text(7), full.substr(119, 80));
     EXPECT_EQ(vt.row_text(8), full.substr(199));
 
-    session.send(worked_example_from(2));
+    session.send(worked_example_lines("\r", 2));
     ASSERT_TRUE(wait_for_question(session, 17));
     expect_result_block(vt, 14, kWorkedExampleResult);
 }
@@ -424,7 +409,7 @@ TEST(EndToEndTerminal, KeysTypedAheadFillTheEntriesInTurn) {
     PtySession session;
     ASSERT_TRUE(session.started());
     ASSERT_TRUE(wait_for_prompt(session, 0, kFirstPromptRow));
-    session.send(worked_example_from(0) + "n\r");  // one write, as a paste comes
+    session.send(worked_example_lines("\r") + "n\r");  // one write, as a paste comes
     ASSERT_TRUE(session.wait_for_exit());
     EXPECT_TRUE(exited_with(*session.exit_status(), 0));
     const VirtualTerminal& vt = session.terminal();
@@ -456,7 +441,7 @@ TEST(EndToEndTerminal, RejectedEntriesScrollTheScreenIntoTheHistory) {
     const VirtualTerminal& vt = session.terminal();
     for (int y = 0; y < 24; ++y) {
         EXPECT_EQ(vt.row_text(y),
-                  y % 2 == 0 ? entry_row(0, rejected(y / 2 + 4)) : std::string(kEntryMessage));
+                  y % 2 == 0 ? entry_row(0, rejected(y / 2 + 4)) : std::string(kNotANumberMessage));
     }
     EXPECT_EQ(vt.row_text(24), entry_row(0));
     const std::vector<std::string> scrolled = {
@@ -464,11 +449,11 @@ TEST(EndToEndTerminal, RejectedEntriesScrollTheScreenIntoTheHistory) {
         std::string(kHeader),
         std::string(kRule),
         entry_row(0, rejected(1)),
-        std::string(kEntryMessage),
+        std::string(kNotANumberMessage),
         entry_row(0, rejected(2)),
-        std::string(kEntryMessage),
+        std::string(kNotANumberMessage),
         entry_row(0, rejected(3)),
-        std::string(kEntryMessage),
+        std::string(kNotANumberMessage),
     };
     const auto& history = vt.history();
     ASSERT_GE(history.size(), scrolled.size());
@@ -477,7 +462,7 @@ TEST(EndToEndTerminal, RejectedEntriesScrollTheScreenIntoTheHistory) {
         scrolled);
 
     // Every further line scrolls again; the result block ends at the bottom.
-    session.send(worked_example_from(0));
+    session.send(worked_example_lines("\r"));
     ASSERT_TRUE(wait_for_question(session, 24));
     for (std::size_t i = 0; i < kWorkedExample.size(); ++i) {
         EXPECT_EQ(vt.row_text(14 + static_cast<int>(i)), entry_row(i, kWorkedExample[i]));
@@ -555,7 +540,7 @@ TEST(EndToEndTerminal, StopGivesTheTerminalBackAndContinueRepaints) {
 
     session.send("0\r");  // the line goes on where it was
     ASSERT_TRUE(wait_for_prompt(session, 1, kFirstPromptRow + 1));
-    session.send(worked_example_from(1));
+    session.send(worked_example_lines("\r", 1));
     ASSERT_TRUE(wait_for_question(session, kQuestionRow));
     expect_result_block(session.terminal(), kResultRow, kWorkedExampleResult);
     expect_normal_end_after_no(session, kQuestionRow);
@@ -588,7 +573,7 @@ TEST(EndToEndTerminal, ResizeRepaintsTheScreen) {
 
     session.send("0\r");
     ASSERT_TRUE(wait_for_prompt(session, 1, kFirstPromptRow + 1));
-    session.send(worked_example_from(1));
+    session.send(worked_example_lines("\r", 1));
     ASSERT_TRUE(wait_for_question(session, kQuestionRow));
     expect_result_block(session.terminal(), kResultRow, kWorkedExampleResult);
 }
@@ -607,7 +592,7 @@ TEST(EndToEndTerminal, HangUpEndsTheProgram) {
             ASSERT_TRUE(session.started());
             ASSERT_TRUE(wait_for_prompt(session, 0, kFirstPromptRow));
             if (at_question) {
-                session.send(worked_example_from(0));
+                session.send(worked_example_lines("\r"));
                 ASSERT_TRUE(wait_for_question(session, kQuestionRow));
             } else {
                 session.send("20\r");
