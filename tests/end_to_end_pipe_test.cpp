@@ -1,5 +1,6 @@
-// The real program with pipes on both sides: its output is a plain UTF-8 transcript of the
-// dialogue (every line it reads echoed after its prompt), compared whole with what it must be.
+// The real program with its output to a pipe, its input from a pipe or typed on a terminal: its
+// output is a plain UTF-8 transcript of the dialogue (every line it reads echoed after its
+// prompt), compared whole with what it must be.
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,7 @@ using testing::kWorkedExample;
 using testing::kWorkedExampleResult;
 using testing::result_line;
 using testing::run_child;
+using testing::Stdio;
 using testing::worked_example_lines;
 
 // Runs the program and checks the whole transcript, the exit status and a quiet standard error.
@@ -251,6 +253,21 @@ TEST(EndToEndPipe, EndOfInputAtTheRepeatQuestionEndsWithStatus0) {
     expect_transcript(cat(worked_example, "yes\n"),
                       cat(kWorkedExampleUpToQuestion, lines({"yes", kAnswerMessage, kQuestion})),
                       0);
+}
+
+// Output to a pipe, input typed on a terminal (effrad | less): the output is the same plain
+// transcript, the typed lines are taken as the terminal hands them over, and the terminal shows
+// nothing but its own echo of the keys.
+TEST(EndToEndPipe, LinesTypedOnATerminalGiveThePlainTranscript) {
+    ChildOptions options;
+    options.input = Stdio::Terminal;
+    options.typed = cat(worked_example_lines("\r"), "n\r");
+    const ChildRun run = run_child({EFFRAD_BINARY}, options);
+    ASSERT_TRUE(run.status.has_value());
+    EXPECT_TRUE(exited_with(*run.status, 0));
+    EXPECT_EQ(run.output, kWorkedExampleTranscript);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.shown, cat(worked_example_lines("\r\n"), "n\r\n"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The real program on an 80×25 pseudo-terminal: what a user sees (cells, colours, cursor, the
-// terminal's history), what the keys do, and how the terminal is given back on every way out.
+// terminal's history), what the keys do, and how the terminal is given back on every way out;
+// and the screen it draws there when its input comes from a pipe.
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,16 @@
 #include "support/pty_session.h"
 #include "support/virtual_terminal.h"
 
+#ifndef EFFRAD_BINARY
+#error "EFFRAD_BINARY must name the program under test"
+#endif
+
 namespace effrad {
 namespace {
 
+using testing::cat;
+using testing::ChildOptions;
+using testing::ChildRun;
 using testing::exited_with;
 using testing::is_raw;
 using testing::kAirMessage;
@@ -32,7 +40,9 @@ using testing::kRule;
 using testing::kWorkedExample;
 using testing::kWorkedExampleResult;
 using testing::PtySession;
+using testing::run_child;
 using testing::same_settings;
+using testing::Stdio;
 using testing::VirtualTerminal;
 using testing::worked_example_lines;
 
@@ -102,8 +112,7 @@ std::string entry_row(std::size_t entry, std::string_view typed = {}) {
         [&](const VirtualTerminal& vt) {
             return vt.row_text(y) == text && vt.cursor_x() == cursor_x && vt.cursor_y() == y;
         },
-        testing::cat("\"", typed, "\" typed with the cursor at column ",
-                     std::to_string(cursor_x + 1)));
+        cat("\"", typed, "\" typed with the cursor at column ", std::to_string(cursor_x + 1)));
 }
 
 // Every cell of row `y` from column `from` to `to` (exclusive) has these colours.
@@ -151,14 +160,9 @@ struct Snapshot {
     friend bool operator==(const Snapshot&, const Snapshot&) = default;
 };
 
-// Answers the question with "n" and checks the normal end: status 0, the terminal settings as
-// they were, the last screen left in place and the terminal's own colours back.
-void expect_normal_end_after_no(PtySession& session, int question_row) {
-    session.send("n\r");
-    ASSERT_TRUE(session.wait_for_exit());
-    EXPECT_TRUE(exited_with(*session.exit_status(), 0));
-    EXPECT_TRUE(same_settings(session.settings_at_start(), session.settings()));
-    VirtualTerminal& vt = session.terminal();
+// The screen left after the question on row `question_row` was answered with "n": in place,
+// with the cursor below it and the terminal's own colours back.
+void expect_last_screen_after_no(VirtualTerminal& vt, int question_row) {
     EXPECT_EQ(vt.row_text(question_row), row(kQuestion, "n"));
     EXPECT_EQ(vt.row_text(question_row - 3), kWorkedExampleResult);
     EXPECT_EQ(vt.cursor_x(), 0);
@@ -166,6 +170,16 @@ void expect_normal_end_after_no(PtySession& session, int question_row) {
     vt.feed("x");
     EXPECT_EQ(vt.cell(0, question_row + 1).foreground, -1);
     EXPECT_EQ(vt.cell(0, question_row + 1).background, -1);
+}
+
+// Answers the question with "n" and checks the normal end: status 0, the terminal settings as
+// they were, the last screen left in place and the terminal's own colours back.
+void expect_normal_end_after_no(PtySession& session, int question_row) {
+    session.send("n\r");
+    ASSERT_TRUE(session.wait_for_exit());
+    EXPECT_TRUE(exited_with(*session.exit_status(), 0));
+    EXPECT_TRUE(same_settings(session.settings_at_start(), session.settings()));
+    expect_last_screen_after_no(session.terminal(), question_row);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -427,7 +441,7 @@ TEST(EndToEndTerminal, RejectedEntriesScrollTheScreenIntoTheHistory) {
     ASSERT_TRUE(wait_for_prompt(session, 0, kFirstPromptRow));
     // Each rejection takes two rows: the entry and the message. The prompt after the 15th would
     // be on row 34, so nine rows go up into the history and it stands on the bottom row.
-    auto rejected = [](int i) { return testing::cat("r", std::to_string(i)); };
+    auto rejected = [](int i) { return cat("r", std::to_string(i)); };
     std::string rejections;
     for (int i = 1; i <= 15; ++i)
         rejections += rejected(i) + "\r";
@@ -468,6 +482,46 @@ TEST(EndToEndTerminal, RejectedEntriesScrollTheScreenIntoTheHistory) {
         EXPECT_EQ(vt.row_text(14 + static_cast<int>(i)), entry_row(i, kWorkedExample[i]));
     }
     expect_result_block(vt, 21, kWorkedExampleResult);
+}
+
+// Output on the terminal, input from a pipe (effrad < answers): the screen is drawn as for typed
+// keys, with every piped line shown after its question as if it had been typed. The lines are
+// read as lines, not as keys: a CR LF ends one line, where typed it would be two Enters.
+TEST(EndToEndTerminal, LinesFromAPipeAreAnsweredOnTheDrawnScreen) {
+    PtySession session;
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(wait_for_prompt(session, 0, kFirstPromptRow));
+    session.send(cat(worked_example_lines("\r"), "n\r"));
+    ASSERT_TRUE(session.wait_for_exit());
+    const Snapshot typed(session.terminal());
+
+    for (const std::string_view line_end : {"\n", "\r\n"}) {
+        SCOPED_TRACE(line_end == "\n" ? "LF" : "CR LF");
+        ChildOptions options;  // 80 × 25, as the session
+        options.output = Stdio::Terminal;
+        options.piped = cat(worked_example_lines(line_end), "n", line_end);
+        const ChildRun run = run_child({EFFRAD_BINARY}, options);
+        ASSERT_TRUE(run.status.has_value());
+        EXPECT_TRUE(exited_with(*run.status, 0));
+        EXPECT_EQ(run.errors, "");
+        VirtualTerminal vt(options.columns, options.rows);
+        vt.feed(run.shown);
+        EXPECT_EQ(vt.row_text(1), kHeader);
+        for (std::size_t i = 0; i < kWorkedExample.size(); ++i) {
+            EXPECT_EQ(vt.row_text(kFirstPromptRow + static_cast<int>(i)),
+                      entry_row(i, kWorkedExample[i]));
+        }
+        EXPECT_EQ(vt.row_text(kResultRow), kWorkedExampleResult);
+        expect_colours(vt, kResultRow, 0, static_cast<int>(code_points(kWorkedExampleResult)),
+                       kYellow, kBlack);
+        // The same screen as typed, cell for cell and colour for colour.
+        const Snapshot piped(vt);
+        EXPECT_EQ(piped.rows, typed.rows);
+        EXPECT_TRUE(piped.colours == typed.colours) << "colours other than those of typed lines";
+        EXPECT_EQ(piped.cursor_x, typed.cursor_x);
+        EXPECT_EQ(piped.cursor_y, typed.cursor_y);
+        expect_last_screen_after_no(vt, kQuestionRow);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
