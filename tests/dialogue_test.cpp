@@ -3,17 +3,35 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "support/cat.h"
+#include "support/dialogue_texts.h"
 #include "support/recording_console.h"
 
 namespace effrad {
 namespace {
 
+using testing::cat;
+using testing::kAirMessage;
+using testing::kAnswerMessage;
+using testing::kBanner;
+using testing::kCloudMessage;
+using testing::kEmissivityMessage;
+using testing::kHeader;
+using testing::kLatitudeMessage;
+using testing::kPrompts;
+using testing::kQuestion;
+using testing::kResultText;
+using testing::kRule;
+using testing::kSurfaceMessage;
+using testing::kWorkedExample;
+using testing::kWorkedExampleResult;
 using testing::RecordingConsole;
 using testing::ScriptedKeyboard;
 
-const std::vector<std::string> kFirstExample = {"20", "10", "0.5", "45", "25", "0.95"};
+const std::vector<std::string> kFirstExample(kWorkedExample.begin(), kWorkedExample.end());
 
 struct Outcome {
     int status;
@@ -34,27 +52,22 @@ std::vector<std::string> join(std::initializer_list<std::vector<std::string>> pa
     return lines;
 }
 
-const std::string kCycle =
-    "[clear]\n|Введите данные для расчета:\n|---------------------------------------------------\n|"
-    "1. Температура воздуха T, °C:            |20\n|"
-    "2. Температура точки росы Td, °C:        |10\n|"
-    "3. Степень облачности 0<n<1:             |0.5\n|"
-    "4. Географическая широта [0;90]:         |45\n|"
-    "5. Температура изл. поверхности T0, °C:  |25\n|"
-    "6. Отн. излучательная способность [0;1]: |0.95\n|"
-    "---------------------------------------------------\n|"
-    "[colour 14]Поток эффективного излучетния F =   95.78 Вт/м2\n|"
-    "[colour 15]---------------------------------------------------\n|\n|";
+// One cycle of the first worked example as the recording console shows it.
+std::string worked_example_cycle() {
+    std::string cycle = cat("[clear]\n|", kHeader, "\n|", kRule, "\n|");
+    for (std::size_t i = 0; i < kPrompts.size(); ++i)
+        cycle += cat(kPrompts[i], "|", kWorkedExample[i], "\n|");
+    return cat(cycle, kRule, "\n|[colour 14]", kWorkedExampleResult, "\n|[colour 15]", kRule,
+               "\n|\n|");
+}
 
 TEST(Dialogue, WholeRunWithItsColoursAndRepeatQuestion) {
     const Outcome r = run(join({kFirstExample, {"yes", "y"}, kFirstExample, {"N"}}));
     EXPECT_EQ(r.status, kExitDone);
-    EXPECT_EQ(r.transcript, "[clear]Рассчет эффективного излучения.      v.01 (alpha)\n|\n|" +
-                                kCycle +
-                                "Выполнить еше один расчет (Y/N)? |yes\n|"
-                                "Нужно ввести один из прделоженных варианторв (Y/N).\n|"
-                                "Выполнить еше один расчет (Y/N)? |y\n|" +
-                                kCycle + "Выполнить еше один расчет (Y/N)? |N\n|");
+    const std::string cycle = worked_example_cycle();
+    EXPECT_EQ(r.transcript,
+              cat("[clear]", kBanner, "\n|\n|", cycle, kQuestion, "|yes\n|", kAnswerMessage, "\n|",
+                  kQuestion, "|y\n|", cycle, kQuestion, "|N\n|"));
 }
 
 // "y" and "Y" start another cycle, "n" and "N" end the run; none of them is answered with the
@@ -67,9 +80,10 @@ TEST(Dialogue, EachAcceptedAnswer) {
     for (const Case& c : std::vector<Case>{{"y", 2}, {"Y", 2}, {"n", 1}, {"N", 1}}) {
         // A second cycle's entries follow the answer; after "n" or "N" they are never read.
         const Outcome r = run(join({kFirstExample, {c.answer}, kFirstExample, {"n"}}));
-        std::string expected = "[clear]Рассчет эффективного излучения.      v.01 (alpha)\n|\n|" +
-                               kCycle + "Выполнить еше один расчет (Y/N)? |" + c.answer + "\n|";
-        if (c.cycles == 2) expected += kCycle + "Выполнить еше один расчет (Y/N)? |n\n|";
+        const std::string cycle = worked_example_cycle();
+        std::string expected =
+            cat("[clear]", kBanner, "\n|\n|", cycle, kQuestion, "|", c.answer, "\n|");
+        if (c.cycles == 2) expected += cat(cycle, kQuestion, "|n\n|");
         EXPECT_EQ(r.status, kExitDone) << c.answer;
         EXPECT_EQ(r.transcript, expected) << c.answer;
     }
@@ -79,7 +93,8 @@ TEST(Dialogue, AnswersAreComparedWhole) {
     for (const std::string answer : {"", " y", "y ", "yes", "no", "д", "н", "Y Y"}) {
         const Outcome r = run(join({kFirstExample, {answer, "n"}}));
         EXPECT_EQ(r.status, kExitDone);
-        EXPECT_NE(r.transcript.find("|" + answer + "\n|Нужно ввести один из"), std::string::npos)
+        EXPECT_NE(r.transcript.find(cat("|", answer, "\n|", kAnswerMessage, "\n|")),
+                  std::string::npos)
             << '"' << answer << '"';
     }
 }
@@ -89,70 +104,64 @@ TEST(Dialogue, RangeChecksAreInclusive) {
     struct Case {
         std::size_t row;
         std::string value;
-        const char* message;  // nullptr: accepted
+        std::string_view message;  // empty: accepted
     };
-    const char* air = "Должна находиться в диапазоне [-30;50].";
-    const char* cloud = "Степень облачности n должна находиться в диапазоне [0;1]";
-    const char* latitude = "Географическая широта должна находиться в диапазоне [0;90]";
-    const char* surface = "Должна находиться в диапазоне [-50;200].";
-    const char* emissivity = "d должна находиться в диапазоне [0;1]";
     const std::vector<Case> cases = {
-        {0, "-30", nullptr},
-        {0, "50", nullptr},
-        {0, "-30.0000000001", air},
-        {0, "50.5", air},
-        {0, "51", air},
-        {0, "1e400", air},
-        {1, "-30", nullptr},
-        {1, "50", nullptr},
-        {1, "-31", air},
-        {1, "50.00001", air},
-        {2, "0", nullptr},
-        {2, "1", nullptr},
-        {2, "-0", nullptr},
-        {2, "-1e-300", cloud},
-        {2, "1.0000000001", cloud},
-        {3, "0", nullptr},
-        {3, "90", nullptr},
-        {3, "-1", latitude},
-        {3, "91", latitude},
-        {4, "-50", nullptr},
-        {4, "200", nullptr},
-        {4, "-50.001", surface},
-        {4, "200.001", surface},
-        {5, "0", nullptr},
-        {5, "1", nullptr},
-        {5, "-0.001", emissivity},
-        {5, "1.001", emissivity},
+        {0, "-30", {}},
+        {0, "50", {}},
+        {0, "-30.0000000001", kAirMessage},
+        {0, "50.5", kAirMessage},
+        {0, "51", kAirMessage},
+        {0, "1e400", kAirMessage},
+        {1, "-30", {}},
+        {1, "50", {}},
+        {1, "-31", kAirMessage},
+        {1, "50.00001", kAirMessage},
+        {2, "0", {}},
+        {2, "1", {}},
+        {2, "-0", {}},
+        {2, "-1e-300", kCloudMessage},
+        {2, "1.0000000001", kCloudMessage},
+        {3, "0", {}},
+        {3, "90", {}},
+        {3, "-1", kLatitudeMessage},
+        {3, "91", kLatitudeMessage},
+        {4, "-50", {}},
+        {4, "200", {}},
+        {4, "-50.001", kSurfaceMessage},
+        {4, "200.001", kSurfaceMessage},
+        {5, "0", {}},
+        {5, "1", {}},
+        {5, "-0.001", kEmissivityMessage},
+        {5, "1.001", kEmissivityMessage},
     };
     for (const Case& c : cases) {
         std::vector<std::string> lines = kFirstExample;
         lines[c.row] = c.value;
-        if (c.message != nullptr)
+        if (!c.message.empty())
             lines.insert(lines.begin() + static_cast<long>(c.row) + 1, kFirstExample[c.row]);
         const Outcome r = run(join({lines, {"n"}}));
         const std::string name = "row " + std::to_string(c.row + 1) + " value " + c.value;
         EXPECT_EQ(r.status, kExitDone) << name;
-        if (c.message != nullptr) {
-            EXPECT_NE(r.transcript.find("|" + c.value + "\n|" + c.message + "\n|"),
+        if (!c.message.empty()) {
+            EXPECT_NE(r.transcript.find(cat("|", c.value, "\n|", c.message, "\n|")),
                       std::string::npos)
                 << name;
         } else {
             EXPECT_EQ(r.transcript.find("диапазоне"), std::string::npos) << name;
         }
-        EXPECT_NE(r.transcript.find("Поток эффективного излучетния F ="), std::string::npos)
-            << name;
+        EXPECT_NE(r.transcript.find(kResultText), std::string::npos) << name;
     }
 }
 
 TEST(Dialogue, EndOfInputEndsTheRunAndItsLastLine) {
     const Outcome during_entry = run({"20", "10"});
     EXPECT_EQ(during_entry.status, kExitInputEnded);
-    EXPECT_TRUE(during_entry.transcript.ends_with("3. Степень облачности 0<n<1:             |\n|"));
+    EXPECT_TRUE(during_entry.transcript.ends_with(cat(kPrompts[2], "|\n|")));
 
     const Outcome at_question = run(join({kFirstExample, {"maybe"}}));
     EXPECT_EQ(at_question.status, kExitDone);
-    EXPECT_TRUE(at_question.transcript.ends_with("Выполнить еше один расчет (Y/N)? |\n|"));
+    EXPECT_TRUE(at_question.transcript.ends_with(cat(kQuestion, "|\n|")));
 }
 
 }  // namespace

@@ -1,23 +1,16 @@
-// The real program with pipes on both sides: its output is a plain UTF-8 transcript of the
-// dialogue (every line it reads echoed after its prompt), compared whole with what it must be.
+// The real program with its output to a pipe, its input from a pipe or typed on a terminal: its
+// output is a plain UTF-8 transcript of the dialogue (every line it reads echoed after its
+// prompt), compared whole with what it must be.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
-#include <csignal>
-#include <cstring>
 #include <initializer_list>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "support/pty_session.h"
+#include "support/cat.h"
+#include "support/child_process.h"
+#include "support/dialogue_texts.h"
 
 #ifndef EFFRAD_BINARY
 #error "EFFRAD_BINARY must name the program under test"
@@ -26,164 +19,67 @@
 namespace effrad {
 namespace {
 
+using testing::cat;
+using testing::ChildOptions;
+using testing::ChildRun;
 using testing::exited_with;
-using testing::ProcessStatus;
-
-struct Run {
-    std::string output;
-    std::string errors;
-    std::optional<ProcessStatus> status;  // none when it had to be killed
-};
-
-// Starts the program with `input` on a pipe as its standard input and pipes for its output and
-// errors, feeds the input and closes it, and collects everything until the program ends.
-Run run_with_pipes(std::string_view input) {
-    Run run;
-    int in[2], out[2], err[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 ||
-        ::pipe2(err, O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "pipe2: " << std::strerror(errno);
-        return run;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    // The test ignores SIGPIPE while it feeds the input (the program may end before reading all
-    // of it); the program gets the default back.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    struct sigaction ignore {
-    }, previous{};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGPIPE, &ignore, &previous);
-
-    std::string binary = EFFRAD_BINARY;
-    char* const argv[] = {binary.data(), nullptr};
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, binary.c_str(), &actions, &attributes, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    ::close(in[0]);
-    ::close(out[1]);
-    ::close(err[1]);
-    if (spawned != 0) {
-        ADD_FAILURE() << "posix_spawn: " << std::strerror(spawned);
-        ::close(in[1]);
-        ::close(out[0]);
-        ::close(err[0]);
-        ::sigaction(SIGPIPE, &previous, nullptr);
-        return run;
-    }
-
-    ::fcntl(in[1], F_SETFL, O_NONBLOCK);
-    int to_program = in[1];
-    if (input.empty()) {
-        ::close(to_program);
-        to_program = -1;
-    }
-    int from_program[2] = {out[0], err[0]};
-    std::string* collected[2] = {&run.output, &run.errors};
-    const auto deadline = std::chrono::steady_clock::now() + testing::PtySession::kTimeout;
-    while (from_program[0] >= 0 || from_program[1] >= 0) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            ADD_FAILURE() << "the program did not end within "
-                          << testing::PtySession::kTimeout.count() << " ms; output so far:\n"
-                          << run.output;
-            ::kill(pid, SIGKILL);
-            break;
-        }
-        pollfd fds[3] = {
-            {from_program[0], POLLIN, 0}, {from_program[1], POLLIN, 0}, {to_program, POLLOUT, 0}};
-        if (::poll(fds, 3, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].revents == 0) continue;
-            char buffer[65536];
-            const ssize_t n = ::read(from_program[i], buffer, sizeof buffer);
-            if (n > 0) {
-                collected[i]->append(buffer, static_cast<std::size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
-                ::close(from_program[i]);
-                from_program[i] = -1;
-            }
-        }
-        if (fds[2].revents != 0) {
-            const ssize_t n = ::write(to_program, input.data(), input.size());
-            if (n > 0) input.remove_prefix(static_cast<std::size_t>(n));
-            if (input.empty() || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-                ::close(to_program);
-                to_program = -1;
-            }
-        }
-    }
-    for (const int fd : {to_program, from_program[0], from_program[1]}) {
-        if (fd >= 0) ::close(fd);
-    }
-    ::sigaction(SIGPIPE, &previous, nullptr);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (std::chrono::steady_clock::now() < deadline) run.status = ProcessStatus(status);
-    return run;
-}
+using testing::kAirMessage;
+using testing::kAnswerMessage;
+using testing::kBanner;
+using testing::kCloudMessage;
+using testing::kEmissivityMessage;
+using testing::kHeader;
+using testing::kLatitudeMessage;
+using testing::kNotANumberMessage;
+using testing::kPrompts;
+using testing::kQuestion;
+using testing::kRule;
+using testing::kSurfaceMessage;
+using testing::kWorkedExample;
+using testing::kWorkedExampleResult;
+using testing::result_line;
+using testing::run_child;
+using testing::Stdio;
+using testing::worked_example_lines;
 
 // Runs the program and checks the whole transcript, the exit status and standard error: quiet,
 // but for the one line that says the input ended before a calculation was complete.
 void expect_transcript(std::string_view input, std::string_view transcript, int exit_status) {
-    const Run run = run_with_pipes(input);
+    ChildOptions options;
+    options.piped = input;
+    const ChildRun run = run_child({EFFRAD_BINARY}, options);
     ASSERT_TRUE(run.status.has_value());
     EXPECT_TRUE(exited_with(*run.status, exit_status));
     EXPECT_EQ(run.output, transcript);
-    EXPECT_EQ(run.errors, exit_status == 1
-                              ? "effrad: ввод закончился раньше, чем расчет был завершен\n"
-                              : "");
+    EXPECT_EQ(run.errors,
+              exit_status == 1 ? "effrad: ввод закончился раньше, чем расчет был завершен\n" : "");
 }
 
-constexpr std::string_view kStart =
-    "Рассчет эффективного излучения.      v.01 (alpha)\n"
-    "\n";
-constexpr std::string_view kCycleStart =
-    "\n"
-    "Введите данные для расчета:\n"
-    "---------------------------------------------------\n";
-constexpr std::string_view kPromptT = "1. Температура воздуха T, °C:            ";
-constexpr std::string_view kPromptTD = "2. Температура точки росы Td, °C:        ";
-constexpr std::string_view kPromptN = "3. Степень облачности 0<n<1:             ";
-constexpr std::string_view kQuestion = "Выполнить еше один расчет (Y/N)? ";
-
-// The first worked example typed without a fault, answered with "n".
-constexpr std::string_view kWorkedExampleTranscript =
-    "Рассчет эффективного излучения.      v.01 (alpha)\n"
-    "\n"
-    "\n"
-    "Введите данные для расчета:\n"
-    "---------------------------------------------------\n"
-    "1. Температура воздуха T, °C:            20\n"
-    "2. Температура точки росы Td, °C:        10\n"
-    "3. Степень облачности 0<n<1:             0.5\n"
-    "4. Географическая широта [0;90]:         45\n"
-    "5. Температура изл. поверхности T0, °C:  25\n"
-    "6. Отн. излучательная способность [0;1]: 0.95\n"
-    "---------------------------------------------------\n"
-    "Поток эффективного излучетния F =   95.78 Вт/м2\n"
-    "---------------------------------------------------\n"
-    "\n"
-    "Выполнить еше один расчет (Y/N)? n\n";
-
-std::string concat(std::initializer_list<std::string_view> parts) {
+// The lines of a transcript, each with its line end.
+std::string lines(std::initializer_list<std::string_view> texts) {
     std::string text;
-    for (const std::string_view part : parts)
-        text += part;
+    for (const std::string_view line : texts)
+        text += cat(line, "\n");
     return text;
 }
+
+// The prompt of entry `i` with the line read after it.
+std::string entry(std::size_t i, std::string_view line) {
+    return cat(kPrompts[i], line);
+}
+
+const std::string kStart = lines({kBanner, ""});
+const std::string kCycleStart = lines({"", kHeader, kRule});
+
+// The first worked example read without a fault, up to the repeat question.
+const std::string kWorkedExampleUpToQuestion = [] {
+    std::string text = cat(kStart, kCycleStart);
+    for (std::size_t i = 0; i < kWorkedExample.size(); ++i)
+        text += lines({entry(i, kWorkedExample[i])});
+    return cat(text, lines({kRule, kWorkedExampleResult, kRule, ""}), kQuestion);
+}();
+// ... and answered with "n".
+const std::string kWorkedExampleTranscript = cat(kWorkedExampleUpToQuestion, "n\n");
 
 // ---------------------------------------------------------------------------------------------
 
@@ -223,68 +119,69 @@ TEST(EndToEndPipe, ScriptedSessionOfTwoCyclesGivesTheWholeTranscript) {
         "0.97\n"
         "n \n"
         "N\n";
-    const std::string_view transcript =
-        "Рассчет эффективного излучения.      v.01 (alpha)\n"
-        "\n"
-        "\n"
-        "Введите данные для расчета:\n"
-        "---------------------------------------------------\n"
-        "1. Температура воздуха T, °C:            abc\n"
-        "Ошибка при вводе данных. Нужно ввести число.\n"
-        "1. Температура воздуха T, °C:            51\n"
-        "Должна находиться в диапазоне [-30;50].\n"
-        "1. Температура воздуха T, °C:            \n"
-        "   \n"
-        "○\n"  // a Tab echoed shows as the glyph of its code, as on the screen
-        "20 13\n"
-        "2. Температура точки росы Td, °C:        -31\n"
-        "Должна находиться в диапазоне [-30;50].\n"
-        "2. Температура точки росы Td, °C:        10\n"
-        "3. Степень облачности 0<n<1:             1.5\n"
-        "Степень облачности n должна находиться в диапазоне [0;1]\n"
-        "3. Степень облачности 0<n<1:             0.5\n"
-        "4. Географическая широта [0;90]:         45abc\n"
-        "Ошибка при вводе данных. Нужно ввести число.\n"
-        "4. Географическая широта [0;90]:         91\n"
-        "Географическая широта должна находиться в диапазоне [0;90]\n"
-        "4. Географическая широта [0;90]:         4.5e1\n"
-        "Ошибка при вводе данных. Нужно ввести число.\n"
-        "4. Географическая широта [0;90]:         $2D\n"
-        "5. Температура изл. поверхности T0, °C:  201\n"
-        "Должна находиться в диапазоне [-50;200].\n"
-        "5. Температура изл. поверхности T0, °C:  25\n"
-        "6. Отн. излучательная способность [0;1]: -0.1\n"
-        "d должна находиться в диапазоне [0;1]\n"
-        "6. Отн. излучательная способность [0;1]: 0.95\n"
-        "---------------------------------------------------\n"
-        "Поток эффективного излучетния F =   95.78 Вт/м2\n"
-        "---------------------------------------------------\n"
-        "\n"
-        "Выполнить еше один расчет (Y/N)? \n"
-        "Нужно ввести один из прделоженных варианторв (Y/N).\n"
-        "Выполнить еше один расчет (Y/N)?  y\n"
-        "Нужно ввести один из прделоженных варианторв (Y/N).\n"
-        "Выполнить еше один расчет (Y/N)? yes\n"
-        "Нужно ввести один из прделоженных варианторв (Y/N).\n"
-        "Выполнить еше один расчет (Y/N)? д\n"
-        "Нужно ввести один из прделоженных варианторв (Y/N).\n"
-        "Выполнить еше один расчет (Y/N)? y\n"
-        "\n"
-        "Введите данные для расчета:\n"
-        "---------------------------------------------------\n"
-        "1. Температура воздуха T, °C:            25 18\n"
-        "2. Температура точки росы Td, °C:        18\n"
-        "3. Степень облачности 0<n<1:             0.3\n"
-        "4. Географическая широта [0;90]:         10\n"
-        "5. Температура изл. поверхности T0, °C:  5\n"
-        "6. Отн. излучательная способность [0;1]: 0.97\n"
-        "---------------------------------------------------\n"
-        "Поток эффективного излучетния F =  -38.72 Вт/м2\n"
-        "---------------------------------------------------\n"
-        "\n"
-        "Выполнить еше один расчет (Y/N)? n \n"
-        "Нужно ввести один из прделоженных варианторв (Y/N).\n"
-        "Выполнить еше один расчет (Y/N)? N\n";
+    const std::string transcript = lines({
+        kBanner,
+        "",
+        "",
+        kHeader,
+        kRule,
+        entry(0, "abc"),
+        kNotANumberMessage,
+        entry(0, "51"),
+        kAirMessage,
+        entry(0, ""),
+        "   ",
+        "○",  // a Tab echoed shows as the glyph of its code, as on the screen
+        "20 13",
+        entry(1, "-31"),
+        kAirMessage,
+        entry(1, "10"),
+        entry(2, "1.5"),
+        kCloudMessage,
+        entry(2, "0.5"),
+        entry(3, "45abc"),
+        kNotANumberMessage,
+        entry(3, "91"),
+        kLatitudeMessage,
+        entry(3, "4.5e1"),
+        kNotANumberMessage,
+        entry(3, "$2D"),
+        entry(4, "201"),
+        kSurfaceMessage,
+        entry(4, "25"),
+        entry(5, "-0.1"),
+        kEmissivityMessage,
+        entry(5, "0.95"),
+        kRule,
+        kWorkedExampleResult,
+        kRule,
+        "",
+        kQuestion,
+        kAnswerMessage,
+        cat(kQuestion, " y"),
+        kAnswerMessage,
+        cat(kQuestion, "yes"),
+        kAnswerMessage,
+        cat(kQuestion, "д"),
+        kAnswerMessage,
+        cat(kQuestion, "y"),
+        "",
+        kHeader,
+        kRule,
+        entry(0, "25 18"),
+        entry(1, "18"),
+        entry(2, "0.3"),
+        entry(3, "10"),
+        entry(4, "5"),
+        entry(5, "0.97"),
+        kRule,
+        result_line("  -38.72"),
+        kRule,
+        "",
+        cat(kQuestion, "n "),
+        kAnswerMessage,
+        cat(kQuestion, "N"),
+    });
     expect_transcript(input, transcript, 0);
 }
 
@@ -292,12 +189,12 @@ TEST(EndToEndPipe, ScriptedSessionOfTwoCyclesGivesTheWholeTranscript) {
 TEST(EndToEndPipe, LinesAreReadWhateverTheirEnds) {
     struct Case {
         const char* what;
-        std::string_view input;
+        std::string input;
     };
     const Case cases[] = {
-        {"LF", "20\n10\n0.5\n45\n25\n0.95\nn\n"},
-        {"CR LF", "20\r\n10\r\n0.5\r\n45\r\n25\r\n0.95\r\nn\r\n"},
-        {"the last line without a line end", "20\n10\n0.5\n45\n25\n0.95\nn"},
+        {"LF", cat(worked_example_lines("\n"), "n\n")},
+        {"CR LF", cat(worked_example_lines("\r\n"), "n\r\n")},
+        {"the last line without a line end", cat(worked_example_lines("\n"), "n")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -337,25 +234,23 @@ TEST(EndToEndPipe, BytesThatAreNoTextMakeTheEntryInvalid) {
         {"a fullwidth comma", "2\uFF0C0", "2?0"},
         {"the euro sign", "2€0", "2?0"},
     };
-    const std::string_view first_prompt = kPromptT;
+    const std::string_view first_prompt = kPrompts[0];
     const std::size_t insert_at = kWorkedExampleTranscript.find(first_prompt);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string refused =
-            concat({first_prompt, c.echo, "\nОшибка при вводе данных. Нужно ввести число.\n"});
-        std::string transcript(kWorkedExampleTranscript);
-        transcript.insert(insert_at, refused);
-        expect_transcript(concat({c.line, "\n20\n10\n0.5\n45\n25\n0.95\nn\n"}), transcript, 0);
+        std::string transcript = kWorkedExampleTranscript;
+        transcript.insert(insert_at, lines({entry(0, c.echo), kNotANumberMessage}));
+        expect_transcript(cat(c.line, "\n", worked_example_lines("\n"), "n\n"), transcript, 0);
     }
 }
 
 TEST(EndToEndPipe, ALineIsCutAt254Characters) {
     // 255 characters: without the cut the air temperature would be 207, beyond its range.
     const std::string kept = std::string(252, '0') + "20";
-    const std::string input = kept + "7\n10\n0.5\n45\n25\n0.95\nn\n";
-    std::string transcript(kWorkedExampleTranscript);
-    const std::string typed = std::string(kPromptT) + "20\n";
-    transcript.replace(transcript.find(typed), typed.size(), std::string(kPromptT) + kept + "\n");
+    const std::string input = cat(kept, "7\n", worked_example_lines("\n", 1), "n\n");
+    std::string transcript = kWorkedExampleTranscript;
+    const std::string typed = lines({entry(0, kWorkedExample[0])});
+    transcript.replace(transcript.find(typed), typed.size(), lines({entry(0, kept)}));
     expect_transcript(input, transcript, 0);
 }
 
@@ -366,15 +261,14 @@ TEST(EndToEndPipe, EndOfInputWhileAnEntryIsAskedEndsWithStatus1) {
         std::string transcript;
     };
     const Case cases[] = {
-        {"no input at all", "", concat({kStart, kCycleStart, kPromptT, "\n"})},
+        {"no input at all", "", cat(kStart, kCycleStart, lines({entry(0, "")}))},
         {"after two entries", "20\n10\n",
-         concat({kStart, kCycleStart, kPromptT, "20\n", kPromptTD, "10\n", kPromptN, "\n"})},
+         cat(kStart, kCycleStart, lines({entry(0, "20"), entry(1, "10"), entry(2, "")}))},
         {"while blank lines are passed over", "20\n10\n\n  \n",
-         concat(
-             {kStart, kCycleStart, kPromptT, "20\n", kPromptTD, "10\n", kPromptN, "\n", "  \n"})},
+         cat(kStart, kCycleStart, lines({entry(0, "20"), entry(1, "10"), entry(2, ""), "  "}))},
         {"after a rejected entry", "20\nx\n",
-         concat({kStart, kCycleStart, kPromptT, "20\n", kPromptTD, "x\n",
-                 "Ошибка при вводе данных. Нужно ввести число.\n", kPromptTD, "\n"})},
+         cat(kStart, kCycleStart,
+             lines({entry(0, "20"), entry(1, "x"), kNotANumberMessage, entry(1, "")}))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -383,15 +277,26 @@ TEST(EndToEndPipe, EndOfInputWhileAnEntryIsAskedEndsWithStatus1) {
 }
 
 TEST(EndToEndPipe, EndOfInputAtTheRepeatQuestionEndsWithStatus0) {
-    const std::string_view worked_example_without_answer = kWorkedExampleTranscript.substr(
-        0, kWorkedExampleTranscript.size() - std::string_view("n\n").size());
-    expect_transcript("20\n10\n0.5\n45\n25\n0.95\n", concat({worked_example_without_answer, "\n"}),
+    const std::string worked_example = worked_example_lines("\n");
+    expect_transcript(worked_example, cat(kWorkedExampleUpToQuestion, "\n"), 0);
+    expect_transcript(cat(worked_example, "yes\n"),
+                      cat(kWorkedExampleUpToQuestion, lines({"yes", kAnswerMessage, kQuestion})),
                       0);
-    expect_transcript(
-        "20\n10\n0.5\n45\n25\n0.95\nyes\n",
-        concat({worked_example_without_answer, "yes\n",
-                "Нужно ввести один из прделоженных варианторв (Y/N).\n", kQuestion, "\n"}),
-        0);
+}
+
+// Output to a pipe, input typed on a terminal (effrad | less): the output is the same plain
+// transcript, the typed lines are taken as the terminal hands them over, and the terminal shows
+// nothing but its own echo of the keys.
+TEST(EndToEndPipe, LinesTypedOnATerminalGiveThePlainTranscript) {
+    ChildOptions options;
+    options.input = Stdio::Terminal;
+    options.typed = cat(worked_example_lines("\r"), "n\r");
+    const ChildRun run = run_child({EFFRAD_BINARY}, options);
+    ASSERT_TRUE(run.status.has_value());
+    EXPECT_TRUE(exited_with(*run.status, 0));
+    EXPECT_EQ(run.output, kWorkedExampleTranscript);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.shown, cat(worked_example_lines("\r\n"), "n\r\n"));
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // The real program on an 80×25 pseudo-terminal: what a user sees (cells, colours, cursor, the
-// terminal's history), what the keys do, and how the terminal is given back on every way out.
+// terminal's history), what the keys do, and how the terminal is given back on every way out;
+// and the screen it draws there when its input comes from a pipe.
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <csignal>
 #include <ostream>
 #include <string>
@@ -12,18 +12,39 @@
 #include <vector>
 
 #include "support/cat.h"
+#include "support/child_process.h"
+#include "support/dialogue_texts.h"
 #include "support/pty_session.h"
 #include "support/virtual_terminal.h"
+
+#ifndef EFFRAD_BINARY
+#error "EFFRAD_BINARY must name the program under test"
+#endif
 
 namespace effrad {
 namespace {
 
+using testing::cat;
+using testing::ChildOptions;
+using testing::ChildRun;
 using testing::exited_with;
 using testing::is_raw;
+using testing::kAirMessage;
+using testing::kAnswerMessage;
+using testing::kHeader;
 using testing::killed_by;
+using testing::kNotANumberMessage;
+using testing::kPrompts;
+using testing::kQuestion;
+using testing::kRule;
+using testing::kWorkedExample;
+using testing::kWorkedExampleResult;
 using testing::PtySession;
+using testing::run_child;
 using testing::same_settings;
+using testing::Stdio;
 using testing::VirtualTerminal;
+using testing::worked_example_lines;
 
 constexpr std::size_t code_points(std::string_view utf8) {
     std::size_t count = 0;
@@ -34,26 +55,11 @@ constexpr std::size_t code_points(std::string_view utf8) {
 
 // Typing starts in column 42: every prompt takes the first 41 cells of its row.
 constexpr int kValueColumn = 41;
-constexpr std::array<std::string_view, 6> kPrompts = {
-    "1. Температура воздуха T, °C:            ", "2. Температура точки росы Td, °C:        ",
-    "3. Степень облачности 0<n<1:             ", "4. Географическая широта [0;90]:         ",
-    "5. Температура изл. поверхности T0, °C:  ", "6. Отн. излучательная способность [0;1]: ",
-};
 static_assert(code_points(kPrompts[0]) == 41 && code_points(kPrompts[1]) == 41 &&
               code_points(kPrompts[2]) == 41 && code_points(kPrompts[3]) == 41 &&
               code_points(kPrompts[4]) == 41 && code_points(kPrompts[5]) == 41);
-
-constexpr std::string_view kHeader = "Введите данные для расчета:";
-constexpr std::string_view kRule = "---------------------------------------------------";
-constexpr std::string_view kWorkedExampleResult = "Поток эффективного излучетния F =   95.78 Вт/м2";
-constexpr std::string_view kQuestion = "Выполнить еше один расчет (Y/N)? ";
 constexpr int kQuestionLength = 33;
-constexpr std::string_view kEntryMessage = "Ошибка при вводе данных. Нужно ввести число.";
-constexpr std::string_view kAirMessage = "Должна находиться в диапазоне [-30;50].";
-constexpr std::string_view kAnswerMessage = "Нужно ввести один из прделоженных варианторв (Y/N).";
-
-// T, Td, n, latitude, T0 and d of the first worked example, whose flux is 95.78 W/m².
-constexpr std::array<std::string_view, 6> kWorkedExample = {"20", "10", "0.5", "45", "25", "0.95"};
+static_assert(code_points(kQuestion) == kQuestionLength);
 
 // Rows (counted from 0) of a cycle that had no rejected entry.
 constexpr int kFirstPromptRow = 3;
@@ -78,16 +84,6 @@ std::string row(std::string_view shown, std::string_view typed = {}) {
 
 std::string entry_row(std::size_t entry, std::string_view typed = {}) {
     return row(kPrompts[entry], typed);
-}
-
-// The lines of the worked example from `entry` on, each with its Enter, as one paste.
-std::string worked_example_from(std::size_t entry) {
-    std::string keys;
-    for (std::size_t i = entry; i < kWorkedExample.size(); ++i) {
-        keys += kWorkedExample[i];
-        keys += '\r';
-    }
-    return keys;
 }
 
 ::testing::AssertionResult wait_for_prompt(PtySession& session, std::size_t entry, int y) {
@@ -116,8 +112,7 @@ std::string worked_example_from(std::size_t entry) {
         [&](const VirtualTerminal& vt) {
             return vt.row_text(y) == text && vt.cursor_x() == cursor_x && vt.cursor_y() == y;
         },
-        testing::cat("\"", typed, "\" typed with the cursor at column ",
-                     std::to_string(cursor_x + 1)));
+        cat("\"", typed, "\" typed with the cursor at column ", std::to_string(cursor_x + 1)));
 }
 
 // Every cell of row `y` from column `from` to `to` (exclusive) has these colours.
@@ -165,14 +160,9 @@ struct Snapshot {
     friend bool operator==(const Snapshot&, const Snapshot&) = default;
 };
 
-// Answers the question with "n" and checks the normal end: status 0, the terminal settings as
-// they were, the last screen left in place and the terminal's own colours back.
-void expect_normal_end_after_no(PtySession& session, int question_row) {
-    session.send("n\r");
-    ASSERT_TRUE(session.wait_for_exit());
-    EXPECT_TRUE(exited_with(*session.exit_status(), 0));
-    EXPECT_TRUE(same_settings(session.settings_at_start(), session.settings()));
-    VirtualTerminal& vt = session.terminal();
+// The screen left after the question on row `question_row` was answered with "n": in place,
+// with the cursor below it and the terminal's own colours back.
+void expect_last_screen_after_no(VirtualTerminal& vt, int question_row) {
     EXPECT_EQ(vt.row_text(question_row), row(kQuestion, "n"));
     EXPECT_EQ(vt.row_text(question_row - 3), kWorkedExampleResult);
     EXPECT_EQ(vt.cursor_x(), 0);
@@ -180,6 +170,16 @@ void expect_normal_end_after_no(PtySession& session, int question_row) {
     vt.feed("x");
     EXPECT_EQ(vt.cell(0, question_row + 1).foreground, -1);
     EXPECT_EQ(vt.cell(0, question_row + 1).background, -1);
+}
+
+// Answers the question with "n" and checks the normal end: status 0, the terminal settings as
+// they were, the last screen left in place and the terminal's own colours back.
+void expect_normal_end_after_no(PtySession& session, int question_row) {
+    session.send("n\r");
+    ASSERT_TRUE(session.wait_for_exit());
+    EXPECT_TRUE(exited_with(*session.exit_status(), 0));
+    EXPECT_TRUE(same_settings(session.settings_at_start(), session.settings()));
+    expect_last_screen_after_no(session.terminal(), question_row);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -242,7 +242,7 @@ TEST(EndToEndTerminal, RejectedEntriesAreAnsweredAndAskedAgain) {
         std::string(kHeader),
         std::string(kRule),
         entry_row(0, "abc"),
-        std::string(kEntryMessage),
+        std::string(kNotANumberMessage),
         entry_row(0, "51"),
         std::string(kAirMessage),
         entry_row(0),
@@ -273,16 +273,16 @@ TEST(EndToEndTerminal, CharactersWithoutACodeStayVisibleAndTheEntryIsRefused) {
     ASSERT_TRUE(wait_for_prompt(session, 0, 7));
     const VirtualTerminal& vt = session.terminal();
     EXPECT_EQ(vt.row_text(3), entry_row(0, "1?5"));
-    EXPECT_EQ(vt.row_text(4), kEntryMessage);
+    EXPECT_EQ(vt.row_text(4), kNotANumberMessage);
     EXPECT_EQ(vt.row_text(5), entry_row(0, "2?0"));
-    EXPECT_EQ(vt.row_text(6), kEntryMessage);
+    EXPECT_EQ(vt.row_text(6), kNotANumberMessage);
 }
 
 TEST(EndToEndTerminal, RejectedAnswersThenASecondCycleOnACleanWhiteScreen) {
     PtySession session;
     ASSERT_TRUE(session.started());
     ASSERT_TRUE(wait_for_prompt(session, 0, kFirstPromptRow));
-    session.send(worked_example_from(0));
+    session.send(worked_example_lines("\r"));
     int y = kQuestionRow;
     for (const std::string_view answer : {"", " y", "yes", "д", "Y "}) {
         ASSERT_TRUE(wait_for_question(session, y));
@@ -313,7 +313,7 @@ TEST(EndToEndTerminal, RejectedAnswersThenASecondCycleOnACleanWhiteScreen) {
     for (int i = 0; i < vt.rows(); ++i)
         expect_colours(vt, i, 0, vt.columns(), kWhite, kBlack);
 
-    session.send(worked_example_from(0));
+    session.send(worked_example_lines("\r"));
     ASSERT_TRUE(wait_for_question(session, kQuestionRow));
     for (std::size_t i = 0; i < kWorkedExample.size(); ++i) {
         const int entry_y = kFirstPromptRow + static_cast<int>(i);
@@ -371,7 +371,7 @@ TEST(EndToEndTerminal, EditingKeysChangeTheLineThatIsUsed) {
     ASSERT_TRUE(wait_for_prompt(session, 1, y + 1));
     EXPECT_EQ(session.terminal().row_text(y), entry_row(0, "20"));
 
-    session.send(worked_example_from(1));
+    session.send(worked_example_lines("\r", 1));
     ASSERT_TRUE(wait_for_question(session, kQuestionRow));
     // The flux of the worked example: the air temperature used was 20.
     expect_result_block(session.terminal(), kResultRow, kWorkedExampleResult);
@@ -401,7 +401,7 @@ TEST(EndToEndTerminal, EscErasesTheWholeLineAlsoAcrossRows) {
 
     session.send("20\r");
     ASSERT_TRUE(wait_for_prompt(session, 1, y + 1));
-    session.send(worked_example_from(1));
+    session.send(worked_example_lines("\r", 1));
     ASSERT_TRUE(wait_for_question(session, kQuestionRow));
     expect_result_block(vt, kResultRow, kWorkedExampleResult);
 }
@@ -433,7 +433,7 @@ TEST(EndToEndTerminal, LongLinesWrapAtTheRightEdgeAndStopAt254Characters) {
     EXPECT_EQ(vt.row_text(7), full.substr(119, 80));
     EXPECT_EQ(vt.row_text(8), full.substr(199));
 
-    session.send(worked_example_from(2));
+    session.send(worked_example_lines("\r", 2));
     ASSERT_TRUE(wait_for_question(session, 17));
     expect_result_block(vt, 14, kWorkedExampleResult);
 }
@@ -442,7 +442,7 @@ TEST(EndToEndTerminal, KeysTypedAheadFillTheEntriesInTurn) {
     PtySession session;
     ASSERT_TRUE(session.started());
     ASSERT_TRUE(wait_for_prompt(session, 0, kFirstPromptRow));
-    session.send(worked_example_from(0) + "n\r");  // one write, as a paste comes
+    session.send(worked_example_lines("\r") + "n\r");  // one write, as a paste comes
     ASSERT_TRUE(session.wait_for_exit());
     EXPECT_TRUE(exited_with(*session.exit_status(), 0));
     const VirtualTerminal& vt = session.terminal();
@@ -460,7 +460,7 @@ TEST(EndToEndTerminal, RejectedEntriesScrollTheScreenIntoTheHistory) {
     ASSERT_TRUE(wait_for_prompt(session, 0, kFirstPromptRow));
     // Each rejection takes two rows: the entry and the message. The prompt after the 15th would
     // be on row 34, so nine rows go up into the history and it stands on the bottom row.
-    auto rejected = [](int i) { return testing::cat("r", std::to_string(i)); };
+    auto rejected = [](int i) { return cat("r", std::to_string(i)); };
     std::string rejections;
     for (int i = 1; i <= 15; ++i)
         rejections += rejected(i) + "\r";
@@ -474,7 +474,7 @@ TEST(EndToEndTerminal, RejectedEntriesScrollTheScreenIntoTheHistory) {
     const VirtualTerminal& vt = session.terminal();
     for (int y = 0; y < 24; ++y) {
         EXPECT_EQ(vt.row_text(y),
-                  y % 2 == 0 ? entry_row(0, rejected(y / 2 + 4)) : std::string(kEntryMessage));
+                  y % 2 == 0 ? entry_row(0, rejected(y / 2 + 4)) : std::string(kNotANumberMessage));
     }
     EXPECT_EQ(vt.row_text(24), entry_row(0));
     const std::vector<std::string> scrolled = {
@@ -482,11 +482,11 @@ TEST(EndToEndTerminal, RejectedEntriesScrollTheScreenIntoTheHistory) {
         std::string(kHeader),
         std::string(kRule),
         entry_row(0, rejected(1)),
-        std::string(kEntryMessage),
+        std::string(kNotANumberMessage),
         entry_row(0, rejected(2)),
-        std::string(kEntryMessage),
+        std::string(kNotANumberMessage),
         entry_row(0, rejected(3)),
-        std::string(kEntryMessage),
+        std::string(kNotANumberMessage),
     };
     const auto& history = vt.history();
     ASSERT_GE(history.size(), scrolled.size());
@@ -495,12 +495,52 @@ TEST(EndToEndTerminal, RejectedEntriesScrollTheScreenIntoTheHistory) {
         scrolled);
 
     // Every further line scrolls again; the result block ends at the bottom.
-    session.send(worked_example_from(0));
+    session.send(worked_example_lines("\r"));
     ASSERT_TRUE(wait_for_question(session, 24));
     for (std::size_t i = 0; i < kWorkedExample.size(); ++i) {
         EXPECT_EQ(vt.row_text(14 + static_cast<int>(i)), entry_row(i, kWorkedExample[i]));
     }
     expect_result_block(vt, 21, kWorkedExampleResult);
+}
+
+// Output on the terminal, input from a pipe (effrad < answers): the screen is drawn as for typed
+// keys, with every piped line shown after its question as if it had been typed. The lines are
+// read as lines, not as keys: a CR LF ends one line, where typed it would be two Enters.
+TEST(EndToEndTerminal, LinesFromAPipeAreAnsweredOnTheDrawnScreen) {
+    PtySession session;
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(wait_for_prompt(session, 0, kFirstPromptRow));
+    session.send(cat(worked_example_lines("\r"), "n\r"));
+    ASSERT_TRUE(session.wait_for_exit());
+    const Snapshot typed(session.terminal());
+
+    for (const std::string_view line_end : {"\n", "\r\n"}) {
+        SCOPED_TRACE(line_end == "\n" ? "LF" : "CR LF");
+        ChildOptions options;  // 80 × 25, as the session
+        options.output = Stdio::Terminal;
+        options.piped = cat(worked_example_lines(line_end), "n", line_end);
+        const ChildRun run = run_child({EFFRAD_BINARY}, options);
+        ASSERT_TRUE(run.status.has_value());
+        EXPECT_TRUE(exited_with(*run.status, 0));
+        EXPECT_EQ(run.errors, "");
+        VirtualTerminal vt(options.columns, options.rows);
+        vt.feed(run.shown);
+        EXPECT_EQ(vt.row_text(1), kHeader);
+        for (std::size_t i = 0; i < kWorkedExample.size(); ++i) {
+            EXPECT_EQ(vt.row_text(kFirstPromptRow + static_cast<int>(i)),
+                      entry_row(i, kWorkedExample[i]));
+        }
+        EXPECT_EQ(vt.row_text(kResultRow), kWorkedExampleResult);
+        expect_colours(vt, kResultRow, 0, static_cast<int>(code_points(kWorkedExampleResult)),
+                       kYellow, kBlack);
+        // The same screen as typed, cell for cell and colour for colour.
+        const Snapshot piped(vt);
+        EXPECT_EQ(piped.rows, typed.rows);
+        EXPECT_TRUE(piped.colours == typed.colours) << "colours other than those of typed lines";
+        EXPECT_EQ(piped.cursor_x, typed.cursor_x);
+        EXPECT_EQ(piped.cursor_y, typed.cursor_y);
+        expect_last_screen_after_no(vt, kQuestionRow);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -574,7 +614,7 @@ TEST(EndToEndTerminal, StopGivesTheTerminalBackAndContinueRepaints) {
 
     session.send("0\r");  // the line goes on where it was
     ASSERT_TRUE(wait_for_prompt(session, 1, kFirstPromptRow + 1));
-    session.send(worked_example_from(1));
+    session.send(worked_example_lines("\r", 1));
     ASSERT_TRUE(wait_for_question(session, kQuestionRow));
     expect_result_block(session.terminal(), kResultRow, kWorkedExampleResult);
     expect_normal_end_after_no(session, kQuestionRow);
@@ -607,7 +647,7 @@ TEST(EndToEndTerminal, ResizeRepaintsTheScreen) {
 
     session.send("0\r");
     ASSERT_TRUE(wait_for_prompt(session, 1, kFirstPromptRow + 1));
-    session.send(worked_example_from(1));
+    session.send(worked_example_lines("\r", 1));
     ASSERT_TRUE(wait_for_question(session, kQuestionRow));
     expect_result_block(session.terminal(), kResultRow, kWorkedExampleResult);
 }
@@ -626,7 +666,7 @@ TEST(EndToEndTerminal, HangUpEndsTheProgram) {
             ASSERT_TRUE(session.started());
             ASSERT_TRUE(wait_for_prompt(session, 0, kFirstPromptRow));
             if (at_question) {
-                session.send(worked_example_from(0));
+                session.send(worked_example_lines("\r"));
                 ASSERT_TRUE(wait_for_question(session, kQuestionRow));
             } else {
                 session.send("20\r");

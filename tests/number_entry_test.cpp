@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dialogue_texts.h"
 #include "support/recording_console.h"
 
 namespace effrad {
@@ -15,7 +16,7 @@ using testing::RecordingConsole;
 using testing::ScriptedKeyboard;
 
 constexpr auto kPrompt = "P> "_cp866;
-const std::string kMessage = "Ошибка при вводе данных. Нужно ввести число.";
+const std::string kMessage(testing::kNotANumberMessage);
 
 int count(const std::string& text, const std::string& part) {
     int n = 0;

@@ -12,11 +12,15 @@
 #include <vector>
 
 #include "support/cat.h"
+#include "support/exact_decimal.h"
 
 namespace effrad {
 namespace {
 
+using testing::add_one;
 using testing::cat;
+using testing::exact_decimal;
+using testing::ExactDecimal;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kMax = 0x1.fffffffffffffp1023;
@@ -233,68 +237,6 @@ TEST(NumberSyntaxReal, RoundsHardCasesToNearestEven) {
     });
 }
 
-// A non-negative integer in base-10^9 limbs, least significant first: just enough arithmetic to
-// write the exact decimal value of a point between two doubles.
-class ExactDecimal {
-public:
-    explicit ExactDecimal(std::uint64_t value) {
-        do {
-            limbs_.push_back(static_cast<std::uint32_t>(value % kLimbBase));
-            value /= kLimbBase;
-        } while (value != 0);
-    }
-
-    void multiply(std::uint32_t factor) {
-        std::uint64_t carry = 0;
-        for (std::uint32_t& limb : limbs_) {
-            const std::uint64_t product = std::uint64_t{limb} * factor + carry;
-            limb = static_cast<std::uint32_t>(product % kLimbBase);
-            carry = product / kLimbBase;
-        }
-        while (carry != 0) {
-            limbs_.push_back(static_cast<std::uint32_t>(carry % kLimbBase));
-            carry /= kLimbBase;
-        }
-    }
-
-    // Multiplies by base^count, base being 2 or 5, in steps that fit 32 bits.
-    void multiply_by_power(std::uint32_t base, int count) {
-        const int step = base == 2 ? 31 : 13;
-        std::uint32_t step_factor = 1;
-        for (int i = 0; i < step; ++i)
-            step_factor *= base;
-        for (; count >= step; count -= step)
-            multiply(step_factor);
-        for (; count > 0; --count)
-            multiply(base);
-    }
-
-    std::string digits() const {
-        std::string text = std::to_string(limbs_.back());
-        for (auto it = limbs_.rbegin() + 1; it != limbs_.rend(); ++it) {
-            const std::string limb = std::to_string(*it);
-            text += std::string(9 - limb.size(), '0') + limb;
-        }
-        return text;
-    }
-
-private:
-    static constexpr std::uint64_t kLimbBase = 1'000'000'000;
-    std::vector<std::uint32_t> limbs_;
-};
-
-// Adds one to the last digit of a string of decimal digits.
-std::string increment(std::string digits) {
-    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
-        if (*it != '9') {
-            ++*it;
-            return digits;
-        }
-        *it = '0';
-    }
-    return "1" + digits;
-}
-
 // A token for digits * 10^exponent, either as integer digits or with the point after the first.
 std::string real_token(bool negative, const std::string& digits, long exponent, bool with_point) {
     std::string token = negative ? "-" : "";
@@ -318,15 +260,10 @@ void check_midpoint(std::uint64_t bits, bool negative, bool with_point) {
     const int binary_exponent = (biased_exponent == 0 ? 1 : biased_exponent) - 1075;
 
     // The midpoint is (2 * significand + 1) * 2^(binary_exponent - 1) = digits * 10^exponent.
-    ExactDecimal midpoint(2 * significand + 1);
-    long exponent = 0;
-    if (binary_exponent >= 1) {
-        midpoint.multiply_by_power(2, binary_exponent - 1);
-    } else {
-        midpoint.multiply_by_power(5, 1 - binary_exponent);
-        exponent = binary_exponent - 1;
-    }
-    std::string digits = midpoint.digits();
+    const ExactDecimal midpoint = exact_decimal(2 * significand + 1, binary_exponent - 1);
+    std::string digits = cat(midpoint.integer, midpoint.fraction);
+    digits.erase(0, digits.find_first_not_of('0'));
+    long exponent = -static_cast<long>(midpoint.fraction.size());
 
     const auto expected = [&](std::uint64_t pattern) {
         return std::bit_cast<double>(negative ? pattern | kSignBit : pattern);
@@ -346,7 +283,8 @@ void check_midpoint(std::uint64_t bits, bool negative, bool with_point) {
         const std::string below = real_token(negative, digits, exponent, with_point);
         EXPECT_TRUE(is_double(parse_real(below), expected(bits))) << "below " << below;
     }
-    const std::string above = real_token(negative, increment(digits), exponent, with_point);
+    add_one(digits);
+    const std::string above = real_token(negative, digits, exponent, with_point);
     EXPECT_TRUE(is_double(parse_real(above), expected(bits + 1))) << "above " << above;
 }
 

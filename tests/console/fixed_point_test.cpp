@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/exact_decimal.h"
+
 namespace effrad {
 namespace {
 
@@ -202,115 +204,12 @@ TEST(FixedPoint, EveryPowerOfTen) {
 
 // ---------------------------------------------------------------------------------------------
 // An exact reference, written independently: the double's full decimal expansion with big
-// integers, then the rounding decided on decimal digits.
+// integers (support/exact_decimal.h), then the rounding decided on decimal digits.
 
-__extension__ using u128 = unsigned __int128;
-
-// A non-negative whole number in base-10^9 limbs, least significant first.
-class BigNat {
-public:
-    explicit BigNat(std::uint64_t value) {
-        for (; value != 0; value /= kBase)
-            limbs_.push_back(static_cast<std::uint32_t>(value % kBase));
-    }
-
-    static BigNat from_decimal(const std::string& digits) {
-        BigNat result(0);
-        for (std::size_t end = digits.size(); end > 0;) {
-            const std::size_t begin = end >= 9 ? end - 9 : 0;
-            result.limbs_.push_back(
-                static_cast<std::uint32_t>(std::stoul(digits.substr(begin, end - begin))));
-            end = begin;
-        }
-        return result;
-    }
-
-    void multiply(std::uint64_t factor) {
-        u128 carry = 0;
-        for (std::uint32_t& limb : limbs_) {
-            const u128 product = u128{limb} * factor + carry;
-            limb = static_cast<std::uint32_t>(product % kBase);
-            carry = product / kBase;
-        }
-        for (; carry != 0; carry /= kBase)
-            limbs_.push_back(static_cast<std::uint32_t>(carry % kBase));
-    }
-
-    void add(const BigNat& other) {
-        std::uint64_t carry = 0;
-        for (std::size_t i = 0; i < std::max(limbs_.size(), other.limbs_.size()) || carry; ++i) {
-            if (i == limbs_.size()) limbs_.push_back(0);
-            const std::uint64_t sum =
-                std::uint64_t{limbs_[i]} + (i < other.limbs_.size() ? other.limbs_[i] : 0) + carry;
-            limbs_[i] = static_cast<std::uint32_t>(sum % kBase);
-            carry = sum / kBase;
-        }
-    }
-
-    // Decimal digits without leading zeros; "" for zero.
-    std::string decimal() const {
-        std::string text;
-        for (std::uint32_t limb : limbs_) {  // least significant first, reversed below
-            for (int i = 0; i < 9; ++i, limb /= 10)
-                text.push_back(static_cast<char>('0' + limb % 10));
-        }
-        while (!text.empty() && text.back() == '0')
-            text.pop_back();
-        std::reverse(text.begin(), text.end());
-        return text;
-    }
-
-private:
-    static constexpr std::uint64_t kBase = 1'000'000'000;
-    std::vector<std::uint32_t> limbs_;
-};
-
-// |x| as exact decimal digits: the integer part ("" for zero) and every digit of the fraction.
-struct ExactDecimal {
-    std::string integer;
-    std::string fraction;
-};
-
-ExactDecimal exact_decimal(double magnitude) {
-    int exponent = 0;
-    const double mantissa = std::frexp(magnitude, &exponent);  // magnitude = mantissa * 2^exponent
-    BigNat value(static_cast<std::uint64_t>(std::ldexp(mantissa, 53)));
-    int power_of_two = exponent - 53;
-    std::size_t fraction_digits = 0;
-    // m * 2^p for p >= 0; m * 2^-p = m * 5^p / 10^p otherwise.
-    while (power_of_two > 0) {
-        const int step = std::min(power_of_two, 30);
-        value.multiply(std::uint64_t{1} << step);
-        power_of_two -= step;
-    }
-    while (power_of_two < 0) {
-        const int step = std::min(-power_of_two, 27);  // 5^27 < 2^64
-        std::uint64_t five_to_step = 1;
-        for (int i = 0; i < step; ++i)
-            five_to_step *= 5;
-        value.multiply(five_to_step);
-        fraction_digits += static_cast<std::size_t>(step);
-        power_of_two += step;
-    }
-    std::string digits = value.decimal();
-    if (digits.size() < fraction_digits) digits.insert(0, fraction_digits - digits.size(), '0');
-    ExactDecimal result;
-    result.integer = digits.substr(0, digits.size() - fraction_digits);
-    result.fraction = digits.substr(digits.size() - fraction_digits);
-    result.integer.erase(0, result.integer.find_first_not_of('0'));
-    return result;
-}
-
-void add_one(std::string& digits) {
-    std::size_t i = digits.size();
-    while (i > 0 && digits[i - 1] == '9')
-        digits[--i] = '0';
-    if (i == 0) {
-        digits.insert(0, "1");
-    } else {
-        ++digits[i - 1];
-    }
-}
+using testing::add_one;
+using testing::BigNat;
+using testing::exact_decimal;
+using testing::ExactDecimal;
 
 // Whether the digits 0.t (t read after a rounding position) lie strictly within 10^-m of one half.
 bool within_of_half(std::string t, std::size_t m) {
@@ -332,7 +231,7 @@ std::string reference(double x, int width, int decimals, bool flip, bool& near) 
         text = x > 0 ? "+Inf" : "-Inf";
     } else {
         const int d = std::clamp(decimals, 0, 15);
-        const ExactDecimal exact = exact_decimal(std::fabs(x));
+        const ExactDecimal exact = exact_decimal(x);
         std::string integer = exact.integer;
         const int n = static_cast<int>(integer.size());
         std::string fraction;

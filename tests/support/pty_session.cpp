@@ -25,62 +25,10 @@
 
 namespace effrad::testing {
 
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 // ---------------------------------------------------------------------------------------------
-// Process status and terminal settings
-
-bool ProcessStatus::exited() const {
-    return WIFEXITED(status_);
-}
-int ProcessStatus::exit_code() const {
-    return WEXITSTATUS(status_);
-}
-bool ProcessStatus::killed() const {
-    return WIFSIGNALED(status_);
-}
-bool ProcessStatus::stopped() const {
-    return WIFSTOPPED(status_);
-}
-bool ProcessStatus::continued() const {
-    return WIFCONTINUED(status_);
-}
-
-int ProcessStatus::signal() const {
-    if (killed()) return WTERMSIG(status_);
-    if (stopped()) return WSTOPSIG(status_);
-    return 0;
-}
-
-std::string ProcessStatus::describe() const {
-    std::ostringstream out;
-    if (exited()) {
-        out << "exited with status " << exit_code();
-    } else if (killed()) {
-        out << "ended by signal " << signal() << " (" << strsignal(signal()) << ")";
-    } else if (stopped()) {
-        out << "stopped by signal " << signal() << " (" << strsignal(signal()) << ")";
-    } else if (continued()) {
-        out << "continued";
-    } else {
-        out << "wait status " << status_;
-    }
-    return out.str();
-}
-
-::testing::AssertionResult exited_with(const ProcessStatus& status, int code) {
-    if (status.exited() && status.exit_code() == code) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "expected an exit with status " << code << ", the program " << status.describe();
-}
-
-::testing::AssertionResult killed_by(const ProcessStatus& status, int signal) {
-    if (status.killed() && status.signal() == signal) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "expected the end by signal " << signal << " (" << strsignal(signal)
-           << "), the program " << status.describe();
-}
+// Terminal settings
 
 ::testing::AssertionResult same_settings(const termios& expected, const termios& actual) {
     std::ostringstream differences;
@@ -238,28 +186,19 @@ void PtySession::start(const PtyOptions& options) {
 PtySession::~PtySession() {
     if (program_ > 0 && !ended_) {
         ::kill(program_, SIGKILL);
-        const auto deadline = Clock::now() + kTimeout;
-        while (!ended_ && reports_ >= 0 && Clock::now() < deadline)
+        const Deadline deadline(kChildTimeout);
+        while (!ended_ && reports_ >= 0 && !deadline.passed())
             pump(milliseconds(100));
     }
     if (master_ >= 0) ::close(master_);
     if (reports_ >= 0) ::close(reports_);
-    reap_job_control_parent(kTimeout);
+    reap_job_control_parent();
 }
 
-void PtySession::reap_job_control_parent(milliseconds timeout) {
+// It ends right after the program.
+void PtySession::reap_job_control_parent() {
     if (job_control_ <= 0) return;
-    const auto deadline = Clock::now() + timeout;
-    int status = 0;
-    // It ends right after the program; the short pauses only pace the polling of its end.
-    while (::waitpid(job_control_, &status, WNOHANG) == 0) {
-        if (Clock::now() >= deadline) {
-            ::kill(job_control_, SIGKILL);
-            ::waitpid(job_control_, &status, 0);
-            break;
-        }
-        ::poll(nullptr, 0, 5);
-    }
+    reap(job_control_, kChildTimeout);
     job_control_ = -1;
 }
 
@@ -370,7 +309,7 @@ bool PtySession::nothing_more_can_come() const {
 
 ::testing::AssertionResult PtySession::wait_for_state(const std::function<bool()>& done,
                                                       std::string_view what) {
-    const auto deadline = Clock::now() + kTimeout;
+    const Deadline deadline(kChildTimeout);
     for (;;) {
         if (done()) return ::testing::AssertionSuccess();
         if (nothing_more_can_come()) {
@@ -378,13 +317,12 @@ bool PtySession::nothing_more_can_come() const {
                    << "the program ended while waiting for " << what << "\n"
                    << dump();
         }
-        const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) {
+        if (deadline.passed()) {
             return ::testing::AssertionFailure()
-                   << "no " << what << " within " << kTimeout.count() << " ms\n"
+                   << "no " << what << " within " << kChildTimeout.count() << " ms\n"
                    << dump();
         }
-        pump(std::min(left, milliseconds(100)));
+        pump(std::min(deadline.left(), milliseconds(100)));
     }
 }
 
@@ -424,7 +362,7 @@ bool PtySession::nothing_more_can_come() const {
 
 ::testing::AssertionResult PtySession::wait_for_exit() {
     auto result = wait_for_state([this] { return ended_ && master_ended_; }, "the end");
-    if (result) reap_job_control_parent(kTimeout);
+    if (result) reap_job_control_parent();
     return result;
 }
 

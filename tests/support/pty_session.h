@@ -25,30 +25,10 @@
 #include <string>
 #include <string_view>
 
+#include "support/child_process.h"
 #include "support/virtual_terminal.h"
 
 namespace effrad::testing {
-
-// What waitpid(2) said about a process: ended normally, ended by a signal, stopped or continued.
-class ProcessStatus {
-public:
-    explicit ProcessStatus(int wait_status) : status_(wait_status) {}
-
-    bool exited() const;
-    int exit_code() const;  // only when exited()
-    bool killed() const;
-    int signal() const;  // the ending signal when killed(), the stop signal when stopped()
-    bool stopped() const;
-    bool continued() const;
-
-    std::string describe() const;
-
-private:
-    int status_;
-};
-
-::testing::AssertionResult exited_with(const ProcessStatus& status, int code);
-::testing::AssertionResult killed_by(const ProcessStatus& status, int signal);
 
 // Equal in every field a program can change: the four mode words, the control characters and
 // the speeds.
@@ -63,11 +43,9 @@ struct PtyOptions {
     bool hangup_ignored = false;
 };
 
+// Every wait lasts at most kChildTimeout before the test fails instead of hanging.
 class PtySession {
 public:
-    // The longest any wait lasts before the test fails instead of hanging.
-    static constexpr std::chrono::milliseconds kTimeout{10'000};
-
     // Starts EFFRAD_BINARY with TERM=xterm on a new pseudo-terminal of the given size. Fails the
     // current test (the session is then not running) if it cannot.
     explicit PtySession(PtyOptions options = {});
@@ -97,7 +75,7 @@ public:
     void hang_up();
 
     using Condition = std::function<bool(const VirtualTerminal&)>;
-    // Reads the program's output until `condition` holds; fails after kTimeout, or when the
+    // Reads the program's output until `condition` holds; fails after kChildTimeout, or when the
     // program has ended without it, with `what` and the screen in the message.
     ::testing::AssertionResult wait_until(const Condition& condition, std::string_view what);
     // Shorthands: `text` is the whole of row `row` (trailing blanks not counted); the cursor is
@@ -125,7 +103,7 @@ private:
     ::testing::AssertionResult wait_for_state(const std::function<bool()>& done,
                                               std::string_view what);
     bool nothing_more_can_come() const;
-    void reap_job_control_parent(std::chrono::milliseconds timeout);
+    void reap_job_control_parent();
 
     VirtualTerminal terminal_;
     int master_ = -1;
