@@ -1,0 +1,94 @@
+// The real program with arguments: the modes without the dialogue, their output, messages and exit
+// statuses.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+
+#ifndef EFFRAD_BINARY
+#error "EFFRAD_BINARY must name the program under test"
+#endif
+
+namespace effrad {
+namespace {
+
+using testing::ChildOptions;
+using testing::exited_with;
+using testing::run_child;
+
+constexpr std::string_view kTryHelp = "Try 'effrad --help'.\n";
+
+TEST(EndToEndCommandLine, EachModeWithItsOutputAndStatus) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string input;
+        int status;
+        std::string output;  // whole; or its start when `output_starts`
+        std::string errors;
+        bool output_starts = false;
+    };
+    const std::vector<Case> cases = {
+        {{"20", "10", "0.5", "45", "25", "0.95"}, "", 0, "95.78\n", ""},
+        {{"-5", "-10", "0.3", "60", "-8", "0.95"}, "", 0, "71.03\n", ""},
+        {{"--", "-5", "-10", "0.3", "x3C", "-8", "0.95"}, "", 0, "71.03\n", ""},
+        {{"20", "10", "0.5", "91", "25", "0.95"},
+         "",
+         1,
+         "",
+         "effrad: значение 4 (lat = 91): Географическая широта должна находиться в диапазоне "
+         "[0;90]\n"},
+        {{"--table"},
+         "T;Td;n;lat;T0;eps\n20;10;0.5;45;25;0.95\n",
+         0,
+         "T\tTd\tn\tlat\tT0\teps\tF\n20\t10\t0.5\t45\t25\t0.95\t95.78\n",
+         ""},
+        {{"--table", "-"},
+         "20 10 abc 45 25 0.95\n",
+         1,
+         "T\tTd\tn\tlat\tT0\teps\tF\n20\t10\tabc\t45\t25\t0.95\t\n",
+         "effrad: строка 1, столбец 3 (n): Ошибка при вводе данных. Нужно ввести число.\n"},
+        {{"--table", "/nonexistent/observations.txt"},
+         "",
+         2,
+         "",
+         "effrad: /nonexistent/observations.txt: No such file or directory\n"},
+        {{"--help"}, "", 0, "Использование:\n", "", true},
+        {{"-h"}, "", 0, "Использование:\n", "", true},
+        {{"--version"}, "", 0, "effrad ", "", true},
+        {{"foo"},
+         "",
+         2,
+         "",
+         "effrad: нужно 6 значений (T Td n lat T0 eps), получено 1\n" + std::string(kTryHelp)},
+        {{"--frobnicate"},
+         "",
+         2,
+         "",
+         "effrad: неизвестный параметр «--frobnicate»\n" + std::string(kTryHelp)},
+    };
+    for (const Case& c : cases) {
+        std::string line = "effrad";
+        for (const std::string& argument : c.arguments)
+            line += " " + argument;
+        SCOPED_TRACE(line);
+        std::vector<std::string> command = {EFFRAD_BINARY};
+        command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+        ChildOptions options;
+        options.piped = c.input;
+        const testing::ChildRun run = run_child(command, options);
+        ASSERT_TRUE(run.status.has_value());
+        EXPECT_TRUE(exited_with(*run.status, c.status));
+        if (c.output_starts) {
+            EXPECT_EQ(run.output.substr(0, c.output.size()), c.output);
+        } else {
+            EXPECT_EQ(run.output, c.output);
+        }
+        EXPECT_EQ(run.errors, c.errors);
+    }
+}
+
+}  // namespace
+}  // namespace effrad
