@@ -79,7 +79,7 @@ const std::string kWorkedExampleUpToQuestion = [] {
     return cat(text, lines({kRule, kWorkedExampleResult, kRule, ""}), kQuestion);
 }();
 // ... and answered with "n".
-const std::string kWorkedExampleTranscript = cat(kWorkedExampleUpToQuestion, "n\n");
+const std::string kWorkedExampleTranscript = testing::worked_example_transcript();
 
 // ---------------------------------------------------------------------------------------------
 
@@ -282,21 +282,6 @@ TEST(EndToEndPipe, EndOfInputAtTheRepeatQuestionEndsWithStatus0) {
     expect_transcript(cat(worked_example, "yes\n"),
                       cat(kWorkedExampleUpToQuestion, lines({"yes", kAnswerMessage, kQuestion})),
                       0);
-}
-
-// Output to a pipe, input typed on a terminal (effrad | less): the output is the same plain
-// transcript, the typed lines are taken as the terminal hands them over, and the terminal shows
-// nothing but its own echo of the keys.
-TEST(EndToEndPipe, LinesTypedOnATerminalGiveThePlainTranscript) {
-    ChildOptions options;
-    options.input = Stdio::Terminal;
-    options.typed = cat(worked_example_lines("\r"), "n\r");
-    const ChildRun run = run_child({EFFRAD_BINARY}, options);
-    ASSERT_TRUE(run.status.has_value());
-    EXPECT_TRUE(exited_with(*run.status, 0));
-    EXPECT_EQ(run.output, kWorkedExampleTranscript);
-    EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(run.shown, cat(worked_example_lines("\r\n"), "n\r\n"));
 }
 
 }  // namespace

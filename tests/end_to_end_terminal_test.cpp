@@ -543,6 +543,33 @@ TEST(EndToEndTerminal, LinesFromAPipeAreAnsweredOnTheDrawnScreen) {
     }
 }
 
+// Keys typed on the terminal, output to a pipe or a file (effrad > session.txt): the dialogue runs
+// on the terminal exactly as in a plain run, so nobody types blind, and standard output receives
+// the plain transcript, each answer once.
+TEST(EndToEndTerminal, KeysTypedWithOutputRedirectedDrawOnTheTerminalAndTranscribe) {
+    PtySession session;
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(wait_for_prompt(session, 0, kFirstPromptRow));
+    session.send(cat(worked_example_lines("\r"), "n\r"));
+    ASSERT_TRUE(session.wait_for_exit());
+    const Snapshot plain(session.terminal());
+
+    ChildOptions options;  // 80 × 25, as the session
+    options.input = Stdio::Terminal;
+    options.typed = cat(worked_example_lines("\r"), "n\r");
+    const ChildRun run = run_child({EFFRAD_BINARY}, options);
+    ASSERT_TRUE(run.status.has_value());
+    EXPECT_TRUE(exited_with(*run.status, 0));
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.output, testing::worked_example_transcript());
+    VirtualTerminal vt(options.columns, options.rows);
+    vt.feed(run.shown);
+    const Snapshot redirected(vt);
+    EXPECT_EQ(redirected.rows, plain.rows);
+    EXPECT_TRUE(redirected.colours == plain.colours);
+    EXPECT_EQ(redirected.cursor_y, plain.cursor_y);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Leaving by a signal
 

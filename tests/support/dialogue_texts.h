@@ -58,4 +58,12 @@ inline std::string worked_example_lines(std::string_view line_end, std::size_t f
     return text;
 }
 
+// The plain transcript of a run that answers the worked example and then "n".
+inline std::string worked_example_transcript() {
+    std::string text = cat(kBanner, "\n\n\n", kHeader, "\n", kRule, "\n");
+    for (std::size_t i = 0; i < kWorkedExample.size(); ++i)
+        text += cat(kPrompts[i], kWorkedExample[i], "\n");
+    return cat(text, kRule, "\n", kWorkedExampleResult, "\n", kRule, "\n\n", kQuestion, "n\n");
+}
+
 }  // namespace effrad::testing

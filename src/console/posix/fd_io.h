@@ -14,6 +14,19 @@ namespace effrad {
 // takes more). Returns false when the descriptor fails for good (a closed terminal or pipe).
 bool write_all(int fd, std::string_view bytes);
 
+// A descriptor owned for the run: closed when it goes.
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd();
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
 // Something that can wait for input while keeping the screen up to date (a terminal, which may be
 // resized or stopped and resumed meanwhile).
 class InputWaiter {

@@ -2,6 +2,7 @@
 
 #include "console/platform.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <memory>
@@ -12,6 +13,7 @@
 #include "console/posix/terminal_session.h"
 #include "console/stream_console.h"
 #include "console/stream_keyboard.h"
+#include "console/transcript.h"
 
 namespace effrad {
 
@@ -52,11 +54,46 @@ private:
     std::unique_ptr<KeyboardLines> keyboard_;
 };
 
+// Keys typed on a terminal, output to a pipe or a file: the dialogue runs on the terminal as on a
+// plain run, and standard output receives the plain transcript (no typing blind, no answer shown
+// twice).
+class TranscribedTerminalPlatform final : public PlatformConsole {
+public:
+    explicit TranscribedTerminalPlatform(int terminal_fd)
+        : terminal_(terminal_fd), session_(STDIN_FILENO, terminal_fd, true) {}
+
+    Console& console() override { return console_; }
+    KeyboardLines& keyboard() override { return keyboard_; }
+
+private:
+    UniqueFd terminal_;  // closed after the session has given it back
+    TerminalSession session_;
+    TerminalConsole screen_{session_};
+    TerminalKeyboard keys_{STDIN_FILENO, screen_, session_};
+    FdSink output_{STDOUT_FILENO};
+    StreamConsole transcript_{output_};
+    TeeConsole console_{screen_, transcript_};
+    TranscribedKeyboard keyboard_{keys_, transcript_};
+};
+
+// The terminal the keys come from, opened for drawing; -1 when there is none to open.
+int open_input_terminal() {
+    const char* name = ::ttyname(STDIN_FILENO);
+    if (name == nullptr) return -1;
+    return ::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+}
+
 }  // namespace
 
 std::unique_ptr<PlatformConsole> open_console() {
-    if (::isatty(STDOUT_FILENO) != 1) return std::make_unique<StreamPlatform>();
-    return std::make_unique<TerminalPlatform>(::isatty(STDIN_FILENO) == 1);
+    const bool input_is_terminal = ::isatty(STDIN_FILENO) == 1;
+    if (::isatty(STDOUT_FILENO) == 1) return std::make_unique<TerminalPlatform>(input_is_terminal);
+    if (input_is_terminal) {
+        if (const int terminal = open_input_terminal(); terminal >= 0) {
+            return std::make_unique<TranscribedTerminalPlatform>(terminal);
+        }
+    }
+    return std::make_unique<StreamPlatform>();
 }
 
 }  // namespace effrad

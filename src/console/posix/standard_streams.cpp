@@ -18,15 +18,11 @@ namespace {
 // A file opened for the run, closed at the end.
 class FileSource final : public ByteSource {
 public:
-    explicit FileSource(int fd) : fd_(fd), source_(fd) {}
-    ~FileSource() override { ::close(fd_); }
-    FileSource(const FileSource&) = delete;
-    FileSource& operator=(const FileSource&) = delete;
-
+    explicit FileSource(int fd) : file_(fd), source_(fd) {}
     std::size_t read(char* buffer, std::size_t size) override { return source_.read(buffer, size); }
 
 private:
-    int fd_;
+    UniqueFd file_;
     FdSource source_;
 };
 
