@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/dialogue_screen.h"
 #include "support/pipe_run.h"
 #include "support/pty_session.h"
 
@@ -18,6 +19,7 @@ namespace effrad {
 namespace {
 
 using testing::exited_with;
+using namespace testing;  // the dialogue's texts
 
 // Runs the program and checks the whole transcript, the exit status and a quiet standard error.
 void expect_transcript(std::string_view input, std::string_view transcript, int exit_status) {
@@ -27,37 +29,6 @@ void expect_transcript(std::string_view input, std::string_view transcript, int 
     EXPECT_EQ(run.output, transcript);
     EXPECT_EQ(run.errors, "");
 }
-
-constexpr std::string_view kStart =
-    "Рассчет эффективного излучения.      v.01 (alpha)\n"
-    "\n";
-constexpr std::string_view kCycleStart =
-    "\n"
-    "Введите данные для расчета:\n"
-    "---------------------------------------------------\n";
-constexpr std::string_view kPromptT = "1. Температура воздуха T, °C:            ";
-constexpr std::string_view kPromptTD = "2. Температура точки росы Td, °C:        ";
-constexpr std::string_view kPromptN = "3. Степень облачности 0<n<1:             ";
-constexpr std::string_view kQuestion = "Выполнить еше один расчет (Y/N)? ";
-
-// The first worked example typed without a fault, answered with "n".
-constexpr std::string_view kWorkedExampleTranscript =
-    "Рассчет эффективного излучения.      v.01 (alpha)\n"
-    "\n"
-    "\n"
-    "Введите данные для расчета:\n"
-    "---------------------------------------------------\n"
-    "1. Температура воздуха T, °C:            20\n"
-    "2. Температура точки росы Td, °C:        10\n"
-    "3. Степень облачности 0<n<1:             0.5\n"
-    "4. Географическая широта [0;90]:         45\n"
-    "5. Температура изл. поверхности T0, °C:  25\n"
-    "6. Отн. излучательная способность [0;1]: 0.95\n"
-    "---------------------------------------------------\n"
-    "Поток эффективного излучетния F =   95.78 Вт/м2\n"
-    "---------------------------------------------------\n"
-    "\n"
-    "Выполнить еше один расчет (Y/N)? n\n";
 
 std::string concat(std::initializer_list<std::string_view> parts) {
     std::string text;
