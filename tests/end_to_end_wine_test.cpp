@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -253,9 +256,7 @@ TEST(EndToEndWine, CtrlCEndsTheProgramAtOnce) {
     EXPECT_EQ(session.terminal().row_text(kFirstPromptRow), entry_row(0, "12"));
 }
 
-// ---------------------------------------------------------------------------------------------
-// Through pipes: the transcript, with the CR LF line ends of Windows text, and the exit statuses
-
+// The transcript's text with Windows' CR LF line ends.
 std::string with_crlf(std::string_view text) {
     std::string out;
     for (const char c : text) {
@@ -264,6 +265,35 @@ std::string with_crlf(std::string_view text) {
     }
     return out;
 }
+
+// Standard output to a file, the keys typed on the console: the console's own line input, which
+// echoes on the terminal, feeds the dialogue, and the file gets the transcript.
+TEST(EndToEndWine, OutputToAFileWhileTheKeysAreTypedOnTheConsole) {
+    const std::string file = ::testing::TempDir() + "effrad_wine_transcript.txt";
+    std::remove(file.c_str());
+    PtyOptions options;
+    options.command = {"/bin/sh",
+                       "-c",
+                       "exec \"$0\" \"$1\" > \"$2\"",
+                       EFFRAD_WINE_LAUNCHER,
+                       EFFRAD_WINDOWS_PROGRAM,
+                       file};
+    PtySession session(options);
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(wait_for_key_input(session));
+    session.send("20\r10\r0.5\r45\r25\r0.95\rn\r");
+    ASSERT_TRUE(session.wait_for_exit());
+    EXPECT_TRUE(exited_with(*session.exit_status(), 0));
+    EXPECT_EQ(session.terminal().row_text(0), "20");  // the console's echo
+    EXPECT_EQ(session.terminal().row_text(6), "n");
+    std::ifstream transcript(file, std::ios::binary);
+    const std::string written{std::istreambuf_iterator<char>(transcript), {}};
+    EXPECT_EQ(written, with_crlf(kWorkedExampleTranscript));
+    std::remove(file.c_str());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Through pipes: the transcript, with the CR LF line ends of Windows text, and the exit statuses
 
 void expect_transcript(std::string_view input, std::string_view transcript, int exit_status) {
     const testing::PipeRun run = testing::run_with_pipes(kCommand, input);
