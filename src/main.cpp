@@ -1,9 +1,9 @@
 // effrad: the flux of effective radiation, asked for and shown in a text console.
 //
-// Without arguments the program runs the dialogue: on a terminal it draws a screen model with
-// colours and edits typed lines itself; with a pipe or a file on either side it reads plain lines
-// and writes a plain UTF-8 transcript. With arguments it computes without the dialogue: six values
-// give one flux, --table a flux for each line of a table.
+// Without arguments the program runs the dialogue: on a terminal or a console it draws a screen
+// model with colours and edits typed lines itself; with a pipe or a file on either side it reads
+// plain lines and writes a plain UTF-8 transcript. With arguments it computes without the
+// dialogue: six values give one flux, --table a flux for each line of a table.
 
 #include <span>
 #include <string>
@@ -12,6 +12,7 @@
 #include "command_line.h"
 #include "console/platform.h"
 #include "dialogue.h"
+#include "model/arithmetic.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ int run_table_of(const CommandLine& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    set_up_arithmetic();
     const CommandLine command =
         parse_command_line(std::span<const char* const>(argv + 1, argv + argc));
     switch (command.mode) {

@@ -12,7 +12,7 @@ void StreamConsole::put(std::string_view text) {
             case '\a':
                 break;
             case '\n':
-                pending_ += '\n';
+                pending_ += line_end_;
                 at_line_start_ = true;
                 break;
             default:
@@ -25,7 +25,7 @@ void StreamConsole::put(std::string_view text) {
 void StreamConsole::put_echo(std::string_view line) {
     for (const char c : line)
         append_cp866_as_utf8(pending_, static_cast<std::uint8_t>(c));
-    pending_ += '\n';
+    pending_ += line_end_;
     at_line_start_ = true;
 }
 

@@ -9,11 +9,13 @@
 
 namespace effrad {
 
-// A line end becomes "\n"; clearing, colours, BS and BEL write nothing; there is no text area,
-// hence no wrap and no scroll. Each write request reaches the sink when it ends.
+// A line end becomes `line_end` ("\n" on Unix, "\r\n" on Windows); clearing, colours, BS and
+// BEL write nothing; there is no text area, hence no wrap and no scroll. Each write request
+// reaches the sink when it ends.
 class StreamConsole final : public Console {
 public:
-    explicit StreamConsole(ByteSink& sink) : sink_(sink) {}
+    explicit StreamConsole(ByteSink& sink, std::string_view line_end = "\n")
+        : sink_(sink), line_end_(line_end) {}
 
     void clear_screen() override {}
     void set_text_colour(std::uint8_t) override {}
@@ -24,6 +26,7 @@ public:
 
 private:
     ByteSink& sink_;
+    std::string_view line_end_;
     std::string pending_;
     bool at_line_start_ = true;
 };

@@ -19,10 +19,6 @@
 
 #include "console/posix/fd_io.h"
 
-#ifndef EFFRAD_BINARY
-#error "EFFRAD_BINARY must name the program under test"
-#endif
-
 namespace effrad::testing {
 
 using std::chrono::milliseconds;
@@ -154,8 +150,19 @@ void PtySession::start(const PtyOptions& options) {
     for (std::string& entry : environment)
         envp.push_back(entry.data());
     envp.push_back(nullptr);
-    std::string binary = EFFRAD_BINARY;
-    char* const argv[] = {binary.data(), nullptr};
+    std::vector<std::string> command = options.command;
+    if (command.empty()) {
+#ifdef EFFRAD_BINARY
+        command.emplace_back(EFFRAD_BINARY);
+#else
+        ADD_FAILURE() << "no program to start: EFFRAD_BINARY is not defined for this test";
+        return;
+#endif
+    }
+    std::vector<char*> argv;
+    for (std::string& argument : command)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
 
     int report_pipe[2];
     if (::pipe2(report_pipe, O_CLOEXEC) != 0) {
@@ -168,7 +175,7 @@ void PtySession::start(const PtyOptions& options) {
     job_control_ = ::forkpty(&master_, nullptr, nullptr, &size);
     if (job_control_ == 0) {
         ::close(report_pipe[0]);
-        run_job_control(report_pipe[1], argv, envp.data(), options.hangup_ignored);
+        run_job_control(report_pipe[1], argv.data(), envp.data(), options.hangup_ignored);
     }
     ::close(report_pipe[1]);
     reports_ = report_pipe[0];

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/child_process.h"
 #include "support/virtual_terminal.h"
@@ -39,6 +40,9 @@ bool is_raw(const termios& settings);
 struct PtyOptions {
     int columns = 80;
     int rows = 25;
+    // The program and its arguments; empty: the native program under test (EFFRAD_BINARY). The
+    // Windows program runs as {wine launcher, effrad.exe}.
+    std::vector<std::string> command;
     // Starts the program with SIGHUP ignored, as nohup does.
     bool hangup_ignored = false;
 };
@@ -46,7 +50,7 @@ struct PtyOptions {
 // Every wait lasts at most kChildTimeout before the test fails instead of hanging.
 class PtySession {
 public:
-    // Starts EFFRAD_BINARY with TERM=xterm on a new pseudo-terminal of the given size. Fails the
+    // Starts the command with TERM=xterm on a new pseudo-terminal of the given size. Fails the
     // current test (the session is then not running) if it cannot.
     explicit PtySession(PtyOptions options = {});
     // Kills the program if it still runs, and reaps every process it started.

@@ -1,0 +1,116 @@
+#include "console/wincon/key_event.h"
+
+#include <algorithm>
+
+#include "console/cp866.h"
+
+namespace effrad {
+
+namespace {
+
+constexpr char16_t kCtrlC = 0x03;
+constexpr char16_t kBackspace = 0x08;
+constexpr char16_t kLineFeed = 0x0A;
+constexpr char16_t kCarriageReturn = 0x0D;
+constexpr char16_t kCtrlZ = 0x1A;
+constexpr char16_t kEscape = 0x1B;
+constexpr char16_t kDelete = 0x7F;
+
+constexpr Key key(Key::Kind kind) {
+    return Key{kind, 0};
+}
+
+constexpr bool is_high_surrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+constexpr bool is_low_surrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// The keys that act by their key, whatever character they carry (Wine gives Esc none).
+std::optional<Key> by_virtual_key(std::uint16_t virtual_key) {
+    switch (virtual_key) {
+        case virtual_key::kReturn:
+            return key(Key::Kind::Enter);
+        case virtual_key::kBack:
+            return key(Key::Kind::Backspace);
+        case virtual_key::kEscape:
+            return key(Key::Kind::Erase);
+        case virtual_key::kLeft:
+            return key(Key::Kind::Left);
+        case virtual_key::kRight:
+            return key(Key::Kind::Right);
+        case virtual_key::kHome:
+            return key(Key::Kind::Home);
+        case virtual_key::kEnd:
+            return key(Key::Kind::End);
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<Key> by_character(char16_t c) {
+    switch (c) {
+        case kCarriageReturn:
+        case kLineFeed:
+            return key(Key::Kind::Enter);
+        case kBackspace:
+        case kDelete:
+            return key(Key::Kind::Backspace);
+        case kEscape:
+            return key(Key::Kind::Erase);
+        case kCtrlC:
+            return key(Key::Kind::Interrupt);
+        case kCtrlZ:
+            return std::nullopt;
+        default:
+            break;
+    }
+    // A character beyond the first plane comes as two events; CP866 has none of them, so the
+    // first gives the '?' and the second nothing.
+    if (is_low_surrogate(c)) return std::nullopt;
+    if (is_high_surrogate(c)) return Key{Key::Kind::Character, kReplacementCode};
+    return Key{Key::Kind::Character, to_cp866(c)};
+}
+
+constexpr bool alt_without_ctrl(std::uint32_t control_keys) {
+    const bool alt = (control_keys & (control_key::kLeftAlt | control_key::kRightAlt)) != 0;
+    const bool ctrl = (control_keys & (control_key::kLeftCtrl | control_key::kRightCtrl)) != 0;
+    return alt && !ctrl;
+}
+
+}  // namespace
+
+std::optional<Key> editor_key(const KeyEvent& event) {
+    if (!event.key_down) {
+        // Alt+numpad entry: the character comes with the release of Alt.
+        if (event.virtual_key == virtual_key::kMenu && event.character != 0) {
+            return by_character(event.character);
+        }
+        return std::nullopt;
+    }
+    // Keys held with Alt are commands, or the digits of an Alt+numpad entry (Left, Home and End
+    // on the keypad without Num Lock): none of them edits the line.
+    if (alt_without_ctrl(event.control_keys)) return std::nullopt;
+    if (const auto key = by_virtual_key(event.virtual_key)) return key;
+    if (event.character == 0) return std::nullopt;
+    return by_character(event.character);
+}
+
+void KeyEventQueue::push(const KeyEvent& event) {
+    events_.push_back(event);
+}
+
+std::optional<Key> KeyEventQueue::next() {
+    while (repeats_left_ == 0) {
+        if (events_.empty()) return std::nullopt;
+        const KeyEvent event = events_.front();
+        events_.pop_front();
+        repeated_ = editor_key(event);
+        if (repeated_) repeats_left_ = std::max<unsigned>(event.repeat_count, 1);
+    }
+    --repeats_left_;
+    return repeated_;
+}
+
+}  // namespace effrad

@@ -1,0 +1,90 @@
+#include "console/windows/handle_io.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+#include "console/utf8.h"
+
+namespace effrad {
+
+namespace {
+
+// The most one call reads or writes.
+constexpr std::size_t kChunk = 1 << 16;
+
+constexpr bool is_high_surrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+constexpr bool is_low_surrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+}  // namespace
+
+std::size_t HandleSource::read(char* buffer, std::size_t size) {
+    if (ended_ || size == 0) return 0;
+    DWORD n = 0;
+    const auto wanted = static_cast<DWORD>(std::min(size, kChunk));
+    // A pipe whose writer has gone fails with ERROR_BROKEN_PIPE; a file at its end reads 0.
+    if (!::ReadFile(handle_, buffer, wanted, &n, nullptr) || n == 0) {
+        ended_ = true;
+        return 0;
+    }
+    return n;
+}
+
+void HandleSink::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD n = 0;
+        const auto wanted = static_cast<DWORD>(std::min(bytes.size(), kChunk));
+        if (!::WriteFile(handle_, bytes.data(), wanted, &n, nullptr) || n == 0) return;
+        bytes.remove_prefix(n);
+    }
+}
+
+std::size_t ConsoleTextSource::read(char* buffer, std::size_t size) {
+    if (next_ == pending_.size() && !fetch()) return 0;
+    const std::size_t n = std::min(size, pending_.size() - next_);
+    std::copy_n(pending_.data() + next_, n, buffer);
+    next_ += n;
+    return n;
+}
+
+bool ConsoleTextSource::fetch() {
+    pending_.clear();
+    next_ = 0;
+    while (!ended_ && pending_.empty()) {
+        wchar_t text[512];
+        DWORD n = 0;
+        if (!::ReadConsoleW(handle_, text, static_cast<DWORD>(std::size(text)), &n, nullptr) ||
+            n == 0 || (high_surrogate_ == 0 && text[0] == 0x1A)) {
+            ended_ = true;
+            break;
+        }
+        for (DWORD i = 0; i < n; ++i) {
+            const auto c = static_cast<char16_t>(text[i]);
+            if (high_surrogate_ != 0) {
+                const char16_t high = std::exchange(high_surrogate_, 0);
+                if (is_low_surrogate(c)) {
+                    append_utf8(pending_, 0x10000 + ((char32_t{high} - 0xD800) << 10) +
+                                              (char32_t{c} - 0xDC00));
+                    continue;
+                }
+                append_utf8(pending_, kReplacementCharacter);
+            }
+            if (is_high_surrogate(c)) {
+                high_surrogate_ = c;
+            } else {
+                append_utf8(pending_, is_low_surrogate(c) ? kReplacementCharacter : c);
+            }
+        }
+    }
+    if (ended_ && high_surrogate_ != 0) {
+        high_surrogate_ = 0;
+        append_utf8(pending_, kReplacementCharacter);
+    }
+    return !pending_.empty();
+}
+
+}  // namespace effrad

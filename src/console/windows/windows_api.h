@@ -1,0 +1,11 @@
+// The Windows API as this layer includes it: the console and file functions, without the rest of
+// what windows.h would bring in, and without its min and max macros.
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>

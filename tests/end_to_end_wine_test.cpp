@@ -1,0 +1,336 @@
+// The Windows program under Wine: on an 80×25 pseudo-terminal, where Wine's console draws the
+// console's screen buffer and decodes the terminal's keys into key events, and through pipes.
+//
+// Wine's console shows the attribute light grey on black in the terminal's own colours and sends
+// the other colours explicitly, so a cell of the start attribute reads as the default colour
+// here. Wine's terminal input decodes Home and End only in their CSI H / CSI F and SS3 forms, and
+// Ctrl+Z stops Wine itself: those keys are tested through the key-event mapping instead.
+
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/dialogue_screen.h"
+#include "support/pty_session.h"
+#include "support/virtual_terminal.h"
+
+#if !defined(EFFRAD_WINDOWS_PROGRAM) || !defined(EFFRAD_WINE_LAUNCHER)
+#error "EFFRAD_WINDOWS_PROGRAM and EFFRAD_WINE_LAUNCHER must name the program and its launcher"
+#endif
+
+namespace effrad {
+namespace {
+
+using testing::exited_with;
+using testing::PtyOptions;
+using testing::PtySession;
+using testing::VirtualTerminal;
+using namespace testing;  // the dialogue's texts and rows
+
+const std::vector<std::string> kCommand = {EFFRAD_WINE_LAUNCHER, EFFRAD_WINDOWS_PROGRAM};
+const std::string kWorkedExampleTranscript = worked_example_transcript();
+
+// Colours as Wine's console shows them in the terminal: the console's light grey on black is the
+// terminal's default; yellow and white are sent as the bright colours.
+constexpr int kTerminalDefault = -1;
+
+PtyOptions under_wine() {
+    PtyOptions options;
+    options.command = kCommand;
+    return options;
+}
+
+// Wine's console switches the terminal to raw input only when the program first reads keys, a
+// moment after the first prompt is drawn; keys typed before would be echoed by the terminal and
+// held back until a line end. Waits for that moment, as a user does without noticing.
+::testing::AssertionResult wait_for_key_input(PtySession& session) {
+    return session.wait_until(
+        [&](const VirtualTerminal&) {
+            return (session.settings().c_lflag & static_cast<tcflag_t>(ICANON | ECHO)) == 0;
+        },
+        "Wine's console reading keys");
+}
+
+// The first prompt, with Wine's console reading keys.
+::testing::AssertionResult wait_until_ready(PtySession& session) {
+    if (auto shown = wait_for_prompt(session, 0, kFirstPromptRow); !shown) return shown;
+    return wait_for_key_input(session);
+}
+
+// Sends the keys one write at a time, as typed.
+void type(PtySession& session, std::string_view keys) {
+    for (const char key : keys)
+        session.send(std::string(1, key));
+}
+
+// The result block of a cycle on row `y`: the flux in yellow, the rules and the question in
+// white, every background the start attribute's black.
+void expect_result_block(const VirtualTerminal& vt, int y) {
+    EXPECT_EQ(vt.row_text(y - 1), kRule);
+    EXPECT_EQ(vt.row_text(y), kWorkedExampleResult);
+    EXPECT_EQ(vt.row_text(y + 1), kRule);
+    EXPECT_EQ(vt.row_text(y + 2), "");
+    EXPECT_EQ(vt.row_text(y + 3), row(kQuestion));
+    expect_colours(vt, y, 0, static_cast<int>(code_points(kWorkedExampleResult)), kYellow,
+                   kTerminalDefault);
+    expect_colours(vt, y + 1, 0, static_cast<int>(kRule.size()), kWhite, kTerminalDefault);
+    expect_colours(vt, y + 3, 0, kQuestionLength, kWhite, kTerminalDefault);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(EndToEndWine, WorkedExampleTypedKeyByKey) {
+    PtySession session(under_wine());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(wait_until_ready(session));
+    for (std::size_t i = 0; i < kWorkedExample.size(); ++i) {
+        const int y = kFirstPromptRow + static_cast<int>(i);
+        ASSERT_TRUE(wait_for_prompt(session, i, y));
+        type(session, kWorkedExample[i]);
+        ASSERT_TRUE(wait_for_typed(session, i, y, kWorkedExample[i],
+                                   kValueColumn + static_cast<int>(kWorkedExample[i].size())));
+        session.send("\r");
+    }
+    ASSERT_TRUE(wait_for_question(session, kQuestionRow));
+
+    const VirtualTerminal& vt = session.terminal();
+    EXPECT_EQ(vt.row_text(0), "");
+    EXPECT_EQ(vt.row_text(1), kHeader);
+    EXPECT_EQ(vt.row_text(2), kRule);
+    for (std::size_t i = 0; i < kWorkedExample.size(); ++i) {
+        const int y = kFirstPromptRow + static_cast<int>(i);
+        EXPECT_EQ(vt.row_text(y), entry_row(i, kWorkedExample[i]));
+        expect_colours(vt, y, 0, kValueColumn + 1, kTerminalDefault, kTerminalDefault);
+    }
+    expect_result_block(vt, kResultRow);
+
+    type(session, "n\r");
+    ASSERT_TRUE(session.wait_for_exit());
+    EXPECT_TRUE(exited_with(*session.exit_status(), 0));
+    // The last screen stays, the cursor below it.
+    EXPECT_EQ(vt.row_text(kQuestionRow), row(kQuestion, "n"));
+    EXPECT_EQ(vt.row_text(kResultRow), kWorkedExampleResult);
+}
+
+TEST(EndToEndWine, RejectedEntriesAreAnsweredAndAskedAgain) {
+    PtySession session(under_wine());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(wait_until_ready(session));
+    type(session, "abc\r");
+    ASSERT_TRUE(wait_for_prompt(session, 0, 5));
+    type(session, "51\r");
+    ASSERT_TRUE(wait_for_prompt(session, 0, 7));
+    session.send("1\u202F5\r");  // a narrow no-break space, which CP866 lacks
+    ASSERT_TRUE(wait_for_prompt(session, 0, 9));
+    const VirtualTerminal& vt = session.terminal();
+    EXPECT_EQ(vt.row_text(3), entry_row(0, "abc"));
+    EXPECT_EQ(vt.row_text(4), kNotANumberMessage);
+    EXPECT_EQ(vt.row_text(5), entry_row(0, "51"));
+    EXPECT_EQ(vt.row_text(6), kAirMessage);
+    EXPECT_EQ(vt.row_text(7), entry_row(0, "1?5"));
+    EXPECT_EQ(vt.row_text(8), kNotANumberMessage);
+}
+
+// The editing keys Wine's terminal input decodes: Left, Right, Home and End in their CSI forms,
+// Backspace (DEL), Esc alone; a key inside the line replaces the character under the cursor.
+TEST(EndToEndWine, EditingKeysChangeTheLineThatIsUsed) {
+    PtySession session(under_wine());
+    ASSERT_TRUE(session.started());
+    const int y = kFirstPromptRow;
+    const int start = kValueColumn;
+    ASSERT_TRUE(wait_until_ready(session));
+    type(session, "715");
+    ASSERT_TRUE(wait_for_typed(session, 0, y, "715", start + 3));
+    session.send("\x7f");  // Backspace at the end
+    ASSERT_TRUE(wait_for_typed(session, 0, y, "71", start + 2));
+    session.send("\x1b[H");  // Home
+    ASSERT_TRUE(wait_for_typed(session, 0, y, "71", start));
+    session.send("2");  // replaces the 7
+    ASSERT_TRUE(wait_for_typed(session, 0, y, "21", start + 1));
+    session.send("\x7f");  // Backspace inside the line does nothing
+    session.send("0");     // so this replaces the 1
+    ASSERT_TRUE(wait_for_typed(session, 0, y, "20", start + 2));
+    session.send("\x1b[D");  // Left
+    ASSERT_TRUE(wait_for_typed(session, 0, y, "20", start + 1));
+    session.send("\x1b[F");  // End
+    ASSERT_TRUE(wait_for_typed(session, 0, y, "20", start + 2));
+    session.send("\x1b[D\x1b[D\x1b[C");  // Left, Left, Right
+    ASSERT_TRUE(wait_for_typed(session, 0, y, "20", start + 1));
+    // Keys that type nothing: Delete, F1, Up. Any of them would replace the 0 otherwise.
+    session.send("\x1b[3~");
+    session.send("\x1bOP");
+    session.send("\x1b[A");
+    session.send("\x1b[F");
+    ASSERT_TRUE(wait_for_typed(session, 0, y, "20", start + 2));
+    session.send("\r");
+    ASSERT_TRUE(wait_for_prompt(session, 1, y + 1));
+
+    type(session, "99999");
+    ASSERT_TRUE(wait_for_typed(session, 1, y + 1, "99999", start + 5));
+    session.send("\x1b");  // Esc erases the line
+    ASSERT_TRUE(wait_for_prompt(session, 1, y + 1));
+    session.send(worked_example_from(1));
+    ASSERT_TRUE(wait_for_question(session, kQuestionRow));
+    // The flux of the worked example: the air temperature used was 20.
+    expect_result_block(session.terminal(), kResultRow);
+}
+
+// Fifteen rejections take thirty rows: the text area scrolls, and what stays is exactly the
+// model's lower rows, in place.
+TEST(EndToEndWine, RejectedEntriesScrollTheTextArea) {
+    PtySession session(under_wine());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(wait_until_ready(session));
+    auto rejected = [](int i) { return cat("r", std::to_string(i)); };
+    std::string rejections;
+    for (int i = 1; i <= 15; ++i)
+        rejections += rejected(i) + "\r";
+    session.send(rejections);
+    // Wine's console draws the lines as they come: the prompt stands on the bottom row from the
+    // 11th rejection on, so the wait is for the last one.
+    ASSERT_TRUE(session.wait_until(
+        [&](const VirtualTerminal& shown) {
+            return shown.row_text(22) == entry_row(0, rejected(15)) &&
+                   shown.row_text(24) == entry_row(0) && shown.cursor_x() == kValueColumn &&
+                   shown.cursor_y() == 24;
+        },
+        "the prompt after the 15th rejection"));
+    const VirtualTerminal& vt = session.terminal();
+    for (int y = 0; y < 24; ++y) {
+        EXPECT_EQ(vt.row_text(y),
+                  y % 2 == 0 ? entry_row(0, rejected(y / 2 + 4)) : std::string(kNotANumberMessage));
+    }
+    session.send(worked_example_from(0));
+    ASSERT_TRUE(wait_for_question(session, 24));
+    for (std::size_t i = 0; i < kWorkedExample.size(); ++i) {
+        EXPECT_EQ(vt.row_text(14 + static_cast<int>(i)), entry_row(i, kWorkedExample[i]));
+    }
+    expect_result_block(vt, 21);
+}
+
+// A second cycle clears the screen in white on the start background; everything drawn after is
+// white too.
+TEST(EndToEndWine, ASecondCycleStartsOnACleanWhiteScreen) {
+    PtySession session(under_wine());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(wait_until_ready(session));
+    session.send(worked_example_from(0));
+    ASSERT_TRUE(wait_for_question(session, kQuestionRow));
+    type(session, "yes\r");
+    ASSERT_TRUE(wait_for_question(session, kQuestionRow + 2));
+    EXPECT_EQ(session.terminal().row_text(kQuestionRow + 1), kAnswerMessage);
+    type(session, "y\r");
+    ASSERT_TRUE(wait_until_ready(session));
+    ASSERT_TRUE(session.wait_until(
+        [](const VirtualTerminal& shown) { return shown.row_text(kQuestionRow).empty(); },
+        "the screen cleared"));
+    const VirtualTerminal& vt = session.terminal();
+    EXPECT_EQ(vt.row_text(1), kHeader);
+    for (int y = kFirstPromptRow + 1; y < vt.rows(); ++y)
+        EXPECT_EQ(vt.row_text(y), "");
+    for (int y = 0; y < vt.rows(); ++y)
+        expect_colours(vt, y, 0, vt.columns(), kWhite, kTerminalDefault);
+    session.send(worked_example_from(0) + "N\r");
+    ASSERT_TRUE(session.wait_for_exit());
+    EXPECT_TRUE(exited_with(*session.exit_status(), 0));
+}
+
+// Ctrl+C ends the program at once, by the console's default action, without a message: the
+// screen stays as it was.
+TEST(EndToEndWine, CtrlCEndsTheProgramAtOnce) {
+    PtySession session(under_wine());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(wait_until_ready(session));
+    type(session, "12");
+    ASSERT_TRUE(wait_for_typed(session, 0, kFirstPromptRow, "12", kValueColumn + 2));
+    session.send("\x03");
+    ASSERT_TRUE(session.wait_for_exit());
+    // Windows ends the process with STATUS_CONTROL_C_EXIT; Wine's default action exits with 0.
+    EXPECT_TRUE(session.exit_status()->exited());
+    EXPECT_EQ(session.terminal().row_text(kFirstPromptRow), entry_row(0, "12"));
+}
+
+// The transcript's text with Windows' CR LF line ends.
+std::string with_crlf(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// Standard output to a file, the keys typed on the console: the console's own line input, which
+// echoes on the terminal, feeds the dialogue, and the file gets the transcript.
+TEST(EndToEndWine, OutputToAFileWhileTheKeysAreTypedOnTheConsole) {
+    const std::string file = ::testing::TempDir() + "effrad_wine_transcript.txt";
+    std::remove(file.c_str());
+    PtyOptions options;
+    options.command = {"/bin/sh",
+                       "-c",
+                       "exec \"$0\" \"$1\" > \"$2\"",
+                       EFFRAD_WINE_LAUNCHER,
+                       EFFRAD_WINDOWS_PROGRAM,
+                       file};
+    PtySession session(options);
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(wait_for_key_input(session));
+    session.send("20\r10\r0.5\r45\r25\r0.95\rn\r");
+    ASSERT_TRUE(session.wait_for_exit());
+    EXPECT_TRUE(exited_with(*session.exit_status(), 0));
+    EXPECT_EQ(session.terminal().row_text(0), "20");  // the console's echo
+    EXPECT_EQ(session.terminal().row_text(6), "n");
+    std::ifstream transcript(file, std::ios::binary);
+    const std::string written{std::istreambuf_iterator<char>(transcript), {}};
+    EXPECT_EQ(written, with_crlf(kWorkedExampleTranscript));
+    std::remove(file.c_str());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Through pipes: the transcript, with the CR LF line ends of Windows text, and the exit statuses
+
+void expect_transcript(std::string_view input, std::string_view transcript, int exit_status) {
+    ChildOptions options;
+    options.piped = input;
+    const ChildRun run = run_child(kCommand, options);
+    ASSERT_TRUE(run.status.has_value());
+    EXPECT_TRUE(exited_with(*run.status, exit_status));
+    EXPECT_EQ(run.output, with_crlf(transcript));
+}
+
+TEST(EndToEndWinePipe, TranscriptsAndExitStatuses) {
+    struct Case {
+        const char* what;
+        std::string_view input;
+        std::string transcript;
+        int status;
+    };
+    const std::string without_answer = kWorkedExampleTranscript.substr(
+        0, kWorkedExampleTranscript.size() - std::string_view("n\n").size());
+    const Case cases[] = {
+        {"the worked example, answered with n", "20\n10\n0.5\n45\n25\n0.95\nn\n",
+         kWorkedExampleTranscript, 0},
+        {"lines ending in CR LF", "20\r\n10\r\n0.5\r\n45\r\n25\r\n0.95\r\nn\r\n",
+         kWorkedExampleTranscript, 0},
+        {"the input ends at the repeat question", "20\n10\n0.5\n45\n25\n0.95\n",
+         cat(without_answer, "\n"), 0},
+        {"the input ends while a value is asked", "20\n10\n",
+         cat(kBanner, "\n\n\n", kHeader, "\n", kRule, "\n", kPrompts[0], "20\n", kPrompts[1],
+             "10\n", kPrompts[2], "\n"),
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_transcript(c.input, c.transcript, c.status);
+    }
+}
+
+}  // namespace
+}  // namespace effrad
