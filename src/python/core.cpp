@@ -135,6 +135,7 @@ bool compute(const py::sequence& inputs, const py::sequence& outputs, bool check
     if (inputs.size() != kEntryRows.size() || (outputs.size() != 1 && outputs.size() != 6)) {
         throw py::type_error("compute: six inputs and one or six outputs");
     }
+    if (!py::isinstance<py::array>(outputs[0])) throw py::type_error("compute: arrays only");
     const py::ssize_t size = py::reinterpret_borrow<py::array>(outputs[0]).size();
     // The arrays stay referenced by the sequences while the GIL is released.
     Columns in;
