@@ -8,8 +8,10 @@ python=$2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
+# The whole tree but its build folders and Git's.
 mkdir "$scratch/source"
-cp -r "$source"/{CMakeLists.txt,pyproject.toml,setup.py,README.md,src,man} "$scratch/source/"
+tar -C "$source" --exclude='./build*' --exclude='./.git' --exclude='*.egg-info' -cf - . |
+    tar -C "$scratch/source" -xf -
 (cd "$scratch/source" &&
     PIP_NO_INDEX=1 "$python" -m pip install --quiet --no-build-isolation --no-deps \
         --target "$scratch/site" . >"$scratch/pip.log" 2>&1) ||
