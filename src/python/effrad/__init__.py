@@ -117,6 +117,7 @@ def flux(
     an array run in parallel; memory besides the result is a few small buffers, whatever the size
     of the arrays.
 
+    >>> import numpy as np, effrad
     >>> effrad.flux(20, 10, 0.5, 45, 25, 0.95)
     95.77658623784548
     >>> effrad.flux(np.array([20.0, -5.0]), [10, -10], [0.5, 0.3], [45, 60], [25, -8], 0.95)
