@@ -201,13 +201,17 @@ void PtySession::start(const PtyOptions& options) {
     for (char** entry = environ; *entry != nullptr; ++entry) {
         if (std::strncmp(*entry, "TERM=", 5) != 0) environment.emplace_back(*entry);
     }
-    environment.emplace_back("TERM=xterm");
+    environment.push_back("TERM=" + options.term);
     std::vector<char*> envp;
     for (std::string& entry : environment)
         envp.push_back(entry.data());
     envp.push_back(nullptr);
-    std::string binary = EFFRAD_BINARY;
-    char* const argv[] = {binary.data(), nullptr};
+    std::vector<std::string> command = options.command;
+    if (command.empty()) command.emplace_back(EFFRAD_BINARY);
+    std::vector<char*> argv;
+    for (std::string& word : command)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
 
     int report_pipe[2];
     if (::pipe2(report_pipe, O_CLOEXEC) != 0) {
@@ -220,7 +224,7 @@ void PtySession::start(const PtyOptions& options) {
     job_control_ = ::forkpty(&master_, nullptr, nullptr, &size);
     if (job_control_ == 0) {
         ::close(report_pipe[0]);
-        run_job_control(report_pipe[1], argv, envp.data(), options.hangup_ignored);
+        run_job_control(report_pipe[1], argv.data(), envp.data(), options.hangup_ignored);
     }
     ::close(report_pipe[1]);
     reports_ = report_pipe[0];
@@ -323,6 +327,7 @@ bool PtySession::pump(milliseconds timeout) {
                 master_ended_ = true;
             } else {
                 terminal_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+                output_bytes_ += static_cast<std::size_t>(n);
             }
         } else if (ended) {
             ::close(reports_);

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/virtual_terminal.h"
 
@@ -61,6 +62,10 @@ struct PtyOptions {
     int rows = 25;
     // Starts the program with SIGHUP ignored, as nohup does.
     bool hangup_ignored = false;
+    // The terminal type the program is told (TERM).
+    std::string term = "xterm";
+    // The command to run; empty: EFFRAD_BINARY alone. The first word is a path.
+    std::vector<std::string> command;
 };
 
 class PtySession {
@@ -68,8 +73,8 @@ public:
     // The longest any wait lasts before the test fails instead of hanging.
     static constexpr std::chrono::milliseconds kTimeout{10'000};
 
-    // Starts EFFRAD_BINARY with TERM=xterm on a new pseudo-terminal of the given size. Fails the
-    // current test (the session is then not running) if it cannot.
+    // Starts the program (EFFRAD_BINARY unless told otherwise) on a new pseudo-terminal of the
+    // given size. Fails the current test (the session is then not running) if it cannot.
     explicit PtySession(PtyOptions options = {});
     // Kills the program if it still runs, and reaps every process it started.
     ~PtySession();
@@ -80,6 +85,9 @@ public:
     const VirtualTerminal& terminal() const { return terminal_; }
     bool started() const { return program_ > 0; }
     pid_t pid() const { return program_; }
+
+    // How many bytes the program has sent to the terminal so far (read by the wait functions).
+    std::size_t output_bytes() const { return output_bytes_; }
 
     // The terminal settings the program found when it started.
     const termios& settings_at_start() const { return settings_at_start_; }
@@ -130,6 +138,7 @@ private:
     VirtualTerminal terminal_;
     int master_ = -1;
     bool master_ended_ = false;
+    std::size_t output_bytes_ = 0;
     int reports_ = -1;
     std::string report_bytes_;
     pid_t job_control_ = -1;
