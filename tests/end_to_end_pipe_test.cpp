@@ -16,7 +16,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "console/posix/fd_io.h"
 #include "support/pty_session.h"
 
 #ifndef EFFRAD_BINARY
@@ -29,78 +31,145 @@ namespace {
 using testing::exited_with;
 using testing::ProcessStatus;
 
-struct Run {
+struct PipedRun {
     std::string output;
     std::string errors;
     std::optional<ProcessStatus> status;  // none when it had to be killed
 };
 
-// Starts the program with `input` on a pipe as its standard input and pipes for its output and
-// errors, feeds the input and closes it, and collects everything until the program ends.
-Run run_with_pipes(std::string_view input) {
-    Run run;
+// Where the program's standard output goes.
+enum class Output {
+    Pipe,     // a pipe the test reads
+    DevFull,  // /dev/full: every write fails with ENOSPC
+    Closed,   // no standard output at all (>&-)
+};
+
+struct PipeOptions {
+    Output output = Output::Pipe;
+    // Starts the program with SIGPIPE ignored (by default it has the default action).
+    bool sigpipe_ignored = false;
+    // The reader of the output goes away (closes its end) once it has this many bytes.
+    std::optional<std::size_t> output_wanted;
+};
+
+// While it lives, the test process ignores SIGPIPE: it writes the program's input, and the
+// program may end before reading all of it.
+class SigpipeIgnored {
+public:
+    SigpipeIgnored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGPIPE, &ignore, &previous_);
+    }
+    ~SigpipeIgnored() { ::sigaction(SIGPIPE, &previous_, nullptr); }
+    SigpipeIgnored(const SigpipeIgnored&) = delete;
+    SigpipeIgnored& operator=(const SigpipeIgnored&) = delete;
+
+private:
+    struct sigaction previous_ {};
+};
+
+// The program started with pipes for its standard input, output and errors (the test's ends
+// non-blocking); -1 for what it does not have.
+struct Spawned {
+    pid_t pid = -1;
+    int to_program = -1;
+    int from_program = -1;
+    int errors = -1;
+};
+
+Spawned spawn(const PipeOptions& options) {
+    Spawned spawned;
     int in[2], out[2], err[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 ||
         ::pipe2(err, O_CLOEXEC) != 0) {
         ADD_FAILURE() << "pipe2: " << std::strerror(errno);
-        return run;
+        return spawned;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    switch (options.output) {
+        case Output::Pipe:
+            posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+            break;
+        case Output::DevFull:
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
+            break;
+        case Output::Closed:
+            posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+            break;
+    }
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    // The test ignores SIGPIPE while it feeds the input (the program may end before reading all
-    // of it); the program gets the default back.
+    // The test ignores SIGPIPE; the program gets the default back unless it is to ignore it too.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
     sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
+    if (!options.sigpipe_ignored) sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    struct sigaction ignore {
-    }, previous{};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGPIPE, &ignore, &previous);
 
     std::string binary = EFFRAD_BINARY;
     char* const argv[] = {binary.data(), nullptr};
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, binary.c_str(), &actions, &attributes, argv, environ);
+    const int failed =
+        posix_spawn(&spawned.pid, binary.c_str(), &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(in[0]);
     ::close(out[1]);
     ::close(err[1]);
-    if (spawned != 0) {
-        ADD_FAILURE() << "posix_spawn: " << std::strerror(spawned);
+    if (failed != 0) {
+        ADD_FAILURE() << "posix_spawn: " << std::strerror(failed);
         ::close(in[1]);
         ::close(out[0]);
         ::close(err[0]);
-        ::sigaction(SIGPIPE, &previous, nullptr);
-        return run;
+        spawned.pid = -1;
+        return spawned;
     }
+    for (const int fd : {in[1], out[0], err[0]})
+        ::fcntl(fd, F_SETFL, O_NONBLOCK);
+    spawned.to_program = in[1];
+    spawned.from_program = out[0];
+    spawned.errors = err[0];
+    return spawned;
+}
 
-    ::fcntl(in[1], F_SETFL, O_NONBLOCK);
-    int to_program = in[1];
+// Waits for the program's end; none when it did not end before `deadline` (it is killed then).
+std::optional<ProcessStatus> reap(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ADD_FAILURE() << "the program did not end within "
+                          << testing::PtySession::kTimeout.count() << " ms";
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return std::nullopt;
+        }
+        ::poll(nullptr, 0, 5);  // paces the polling of an end that comes right after the output
+    }
+    return ProcessStatus(status);
+}
+
+// Starts the program, feeds it `input` and closes its input, and collects everything until the
+// program ends.
+PipedRun run_with_pipes(std::string_view input, const PipeOptions& options = {}) {
+    PipedRun run;
+    const SigpipeIgnored sigpipe_ignored;
+    Spawned spawned = spawn(options);
+    if (spawned.pid < 0) return run;
+    int to_program = spawned.to_program;
     if (input.empty()) {
         ::close(to_program);
         to_program = -1;
     }
-    int from_program[2] = {out[0], err[0]};
+    int from_program[2] = {spawned.from_program, spawned.errors};
     std::string* collected[2] = {&run.output, &run.errors};
     const auto deadline = std::chrono::steady_clock::now() + testing::PtySession::kTimeout;
     while (from_program[0] >= 0 || from_program[1] >= 0) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            ADD_FAILURE() << "the program did not end within "
-                          << testing::PtySession::kTimeout.count() << " ms; output so far:\n"
-                          << run.output;
-            ::kill(pid, SIGKILL);
-            break;
-        }
+        if (left.count() <= 0) break;
         pollfd fds[3] = {
             {from_program[0], POLLIN, 0}, {from_program[1], POLLIN, 0}, {to_program, POLLOUT, 0}};
         if (::poll(fds, 3, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
@@ -110,7 +179,10 @@ Run run_with_pipes(std::string_view input) {
             const ssize_t n = ::read(from_program[i], buffer, sizeof buffer);
             if (n > 0) {
                 collected[i]->append(buffer, static_cast<std::size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
+            }
+            const bool enough =
+                i == 0 && options.output_wanted && run.output.size() >= *options.output_wanted;
+            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN) || enough) {
                 ::close(from_program[i]);
                 from_program[i] = -1;
             }
@@ -127,17 +199,13 @@ Run run_with_pipes(std::string_view input) {
     for (const int fd : {to_program, from_program[0], from_program[1]}) {
         if (fd >= 0) ::close(fd);
     }
-    ::sigaction(SIGPIPE, &previous, nullptr);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (std::chrono::steady_clock::now() < deadline) run.status = ProcessStatus(status);
+    run.status = reap(spawned.pid, deadline);
     return run;
 }
 
 // Runs the program and checks the whole transcript, the exit status and a quiet standard error.
 void expect_transcript(std::string_view input, std::string_view transcript, int exit_status) {
-    const Run run = run_with_pipes(input);
+    const PipedRun run = run_with_pipes(input);
     ASSERT_TRUE(run.status.has_value());
     EXPECT_TRUE(exited_with(*run.status, exit_status));
     EXPECT_EQ(run.output, transcript);
@@ -154,6 +222,9 @@ constexpr std::string_view kCycleStart =
 constexpr std::string_view kPromptT = "1. Температура воздуха T, °C:            ";
 constexpr std::string_view kPromptTD = "2. Температура точки росы Td, °C:        ";
 constexpr std::string_view kPromptN = "3. Степень облачности 0<n<1:             ";
+constexpr std::string_view kPromptGS = "4. Географическая широта [0;90]:         ";
+constexpr std::string_view kPromptT0 = "5. Температура изл. поверхности T0, °C:  ";
+constexpr std::string_view kPromptD = "6. Отн. излучательная способность [0;1]: ";
 constexpr std::string_view kQuestion = "Выполнить еше один расчет (Y/N)? ";
 
 // The first worked example typed without a fault, answered with "n".
@@ -389,6 +460,131 @@ TEST(EndToEndPipe, EndOfInputAtTheRepeatQuestionEndsWithStatus0) {
         concat({worked_example_without_answer, "yes\n",
                 "Нужно ввести один из прделоженных варианторв (Y/N).\n", kQuestion, "\n"}),
         0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output collected, and written before every wait
+
+// Someone answers each question only once it is shown, as a person typing into a pipe does: the
+// program must have written each prompt before it waits for the answer, although it collects its
+// output.
+TEST(EndToEndPipe, EachQuestionIsWrittenBeforeTheProgramWaitsForItsAnswer) {
+    const SigpipeIgnored sigpipe_ignored;
+    Spawned spawned = spawn({});
+    ASSERT_GE(spawned.pid, 0);
+    // A failed step leaves the program waiting for input: it is ended with the test.
+    struct KillAtTheEnd {
+        pid_t& pid;
+        ~KillAtTheEnd() {
+            if (pid <= 0) return;
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } kill_at_the_end{spawned.pid};
+    const auto deadline = std::chrono::steady_clock::now() + testing::PtySession::kTimeout;
+    std::string output;
+    // Reads the output until it ends with `text`; false when it did not come in time.
+    auto wait_for_end = [&](std::string_view text) {
+        while (!std::string_view(output).ends_with(text)) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd p{spawned.from_program, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+            char buffer[4096];
+            const ssize_t n = ::read(spawned.from_program, buffer, sizeof buffer);
+            if (n == 0) return false;
+            if (n > 0) output.append(buffer, static_cast<std::size_t>(n));
+        }
+        return true;
+    };
+    const std::string_view questions[] = {kPromptT,  kPromptTD, kPromptN, kPromptGS,
+                                          kPromptT0, kPromptD,  kQuestion};
+    const std::string_view answers[] = {"20\n", "10\n", "0.5\n", "45\n", "25\n", "0.95\n", "n\n"};
+    for (std::size_t i = 0; i < std::size(answers); ++i) {
+        ASSERT_TRUE(wait_for_end(questions[i]))
+            << "question " << i + 1 << " was not written before the wait; output so far:\n"
+            << output;
+        ASSERT_TRUE(write_all(spawned.to_program, answers[i]));
+    }
+    ::close(spawned.to_program);
+    ASSERT_TRUE(wait_for_end("\n"));
+    char rest[64];
+    while (::read(spawned.from_program, rest, sizeof rest) > 0) {
+    }
+    ::close(spawned.from_program);
+    ::close(spawned.errors);
+    const auto status = reap(std::exchange(spawned.pid, -1), deadline);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(exited_with(*status, 0));
+    EXPECT_EQ(output, kWorkedExampleTranscript);
+}
+
+// A long piped run: what is collected goes out in large pieces, and nothing is lost or reordered
+// at their seams or at the end.
+TEST(EndToEndPipe, ALongRunGivesTheWholeTranscript) {
+    const std::string_view cycle_input = "20\n10\n0.5\n45\n25\n0.95\ny\n";
+    const std::string_view worked_example_without_answer = kWorkedExampleTranscript.substr(
+        0, kWorkedExampleTranscript.size() - std::string_view("n\n").size());
+    const std::string_view cycle_output = worked_example_without_answer.substr(kStart.size());
+    std::string input, transcript(kStart);
+    for (int i = 0; i < 300; ++i) {  // some 220 kB of output
+        input += cycle_input;
+        transcript += cycle_output;
+        transcript += "y\n";
+    }
+    input += "20\n";
+    transcript += concat({kCycleStart, kPromptT, "20\n", kPromptTD, "\n"});
+    expect_transcript(input, transcript, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output that cannot be written
+
+constexpr std::string_view kWorkedExampleInput = "20\n10\n0.5\n45\n25\n0.95\nn\n";
+
+// A failed write ends the program with status 3 and the system's reason on standard error,
+// instead of a run that reports success with its transcript lost.
+TEST(EndToEndPipe, OutputThatCannotBeWrittenEndsTheProgramWithStatus3) {
+    struct Case {
+        const char* what;
+        PipeOptions options;
+        std::string input;
+        int error;
+    };
+    std::string long_input;
+    for (int i = 0; i < 2000; ++i)
+        long_input += "20\n10\n0.5\n45\n25\n0.95\ny\n";
+    const Case cases[] = {
+        {"a full disk (/dev/full)",
+         {Output::DevFull, false, {}},
+         std::string(kWorkedExampleInput),
+         ENOSPC},
+        {"standard output closed",
+         {Output::Closed, false, {}},
+         std::string(kWorkedExampleInput),
+         EBADF},
+        {"the reader goes away, SIGPIPE ignored", {Output::Pipe, true, 10}, long_input, EPIPE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PipedRun run = run_with_pipes(c.input, c.options);
+        ASSERT_TRUE(run.status.has_value());
+        EXPECT_TRUE(exited_with(*run.status, 3));
+        EXPECT_EQ(run.errors, concat({"effrad: write error: ", std::strerror(c.error), "\n"}));
+    }
+}
+
+// With SIGPIPE's default action, as a shell starts it, a reader that goes away ends the program
+// by that signal at its next write (`effrad < long-input | head -c 10`).
+TEST(EndToEndPipe, AReaderThatGoesAwayEndsTheProgramBySigpipe) {
+    std::string long_input;
+    for (int i = 0; i < 2000; ++i)
+        long_input += "20\n10\n0.5\n45\n25\n0.95\ny\n";
+    const PipedRun run = run_with_pipes(long_input, {Output::Pipe, false, 10});
+    ASSERT_TRUE(run.status.has_value());
+    EXPECT_TRUE(testing::killed_by(*run.status, SIGPIPE));
+    EXPECT_EQ(run.errors, "");
 }
 
 }  // namespace

@@ -611,34 +611,45 @@ TEST(EndToEndTerminal, ResizeRepaintsTheScreen) {
     expect_result_block(session.terminal(), kResultRow, kWorkedExampleResult);
 }
 
-// When the terminal goes away, the program ends instead of asking on: by SIGHUP, which the shell
-// passes on, or, when it ignores SIGHUP (nohup), at the end of its input: with status 1 while an
-// entry is asked, with status 0 at the repeat question.
+// When the terminal goes away, the program ends at once instead of asking on: by SIGHUP, which
+// the shell passes on, or, when it ignores SIGHUP (nohup), with status 3, since nothing it shows
+// can be written any more. Whether it waited for an entry, in the middle of a line or at the
+// repeat question makes no difference.
 TEST(EndToEndTerminal, HangUpEndsTheProgram) {
-    for (const bool at_question : {false, true}) {
+    enum class When { AtAnEntry, MidLine, AtTheQuestion };
+    for (const When when : {When::AtAnEntry, When::MidLine, When::AtTheQuestion}) {
         for (const bool hangup_ignored : {false, true}) {
-            SCOPED_TRACE(std::string(at_question ? "at the question, " : "at an entry, ") +
+            SCOPED_TRACE(std::string(when == When::AtAnEntry ? "at an entry, "
+                                     : when == When::MidLine ? "in the middle of a line, "
+                                                             : "at the question, ") +
                          (hangup_ignored ? "SIGHUP ignored" : "SIGHUP passed on"));
             testing::PtyOptions options;
             options.hangup_ignored = hangup_ignored;
             PtySession session(options);
             ASSERT_TRUE(session.started());
             ASSERT_TRUE(wait_for_prompt(session, 0, kFirstPromptRow));
-            if (at_question) {
-                session.send(worked_example_from(0));
-                ASSERT_TRUE(wait_for_question(session, kQuestionRow));
-            } else {
-                session.send("20\r");
-                ASSERT_TRUE(wait_for_prompt(session, 1, kFirstPromptRow + 1));
+            switch (when) {
+                case When::AtAnEntry:
+                    session.send("20\r");
+                    ASSERT_TRUE(wait_for_prompt(session, 1, kFirstPromptRow + 1));
+                    break;
+                case When::MidLine:
+                    session.send("12");
+                    ASSERT_TRUE(
+                        wait_for_typed(session, 0, kFirstPromptRow, "12", kValueColumn + 2));
+                    break;
+                case When::AtTheQuestion:
+                    session.send(worked_example_from(0));
+                    ASSERT_TRUE(wait_for_question(session, kQuestionRow));
+                    break;
             }
             session.hang_up();
             ASSERT_TRUE(session.wait_for_exit());
             const auto status = *session.exit_status();
-            const int input_ended_status = at_question ? 0 : 1;
             if (hangup_ignored) {
-                EXPECT_TRUE(exited_with(status, input_ended_status));
+                EXPECT_TRUE(exited_with(status, 3));
             } else {
-                EXPECT_TRUE(killed_by(status, SIGHUP) || exited_with(status, input_ended_status))
+                EXPECT_TRUE(killed_by(status, SIGHUP) || exited_with(status, 3))
                     << status.describe();
             }
         }

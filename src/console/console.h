@@ -1,6 +1,7 @@
 // The console services the dialogue draws with. Texts are CP866. Items are collected into a write
-// request, and flush() ends the request: when it returns, everything is on screen (or in the
-// output stream), with the cursor after the last item.
+// request, and flush() ends the request: when it returns, everything is on screen, with the cursor
+// after the last item (or handed to the output stream, which may collect it until the program
+// waits for input or ends).
 #pragma once
 
 #include <cstdint>

@@ -17,15 +17,17 @@ namespace effrad {
 
 namespace {
 
-// Output to a pipe or a file: a plain transcript, whatever the input is.
+// Output to a pipe or a file: a plain transcript, whatever the input is. It is collected and
+// written in large pieces, and whenever the program is about to wait for input.
 class StreamPlatform final : public PlatformConsole {
 public:
     Console& console() override { return console_; }
     KeyboardLines& keyboard() override { return keyboard_; }
 
 private:
-    FdSink output_{STDOUT_FILENO};
-    FdSource input_{STDIN_FILENO};
+    CollectingFdSink output_{STDOUT_FILENO};  // last given back: what is left goes out
+    FlushingInputWaiter waiter_{STDIN_FILENO, output_};
+    FdSource input_{STDIN_FILENO, &waiter_};
     StreamConsole console_{output_};
     StreamKeyboard keyboard_{input_, console_};
 };

@@ -156,7 +156,8 @@ TerminalSession::TerminalSession(int input_fd, int output_fd, bool raw_input)
 void TerminalSession::restore() {
     if (!active_) return;
     active_ = false;
-    write_all(output_fd_, kResetColours);
+    const bool written = write_all(output_fd_, kResetColours);
+    const int write_error = errno;
     if (raw_) ::tcsetattr(input_fd_, TCSADRAIN, &g_state.saved);
     g_state.have_termios = false;
     for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
@@ -166,6 +167,7 @@ void TerminalSession::restore() {
     ::close(g_state.wake_read);
     ::close(g_state.wake_write);
     g_state.wake_read = g_state.wake_write = -1;
+    if (!written) end_for_write_error(write_error);
 }
 
 void TerminalSession::interrupt() {
@@ -183,8 +185,12 @@ TerminalSize TerminalSession::size() const {
     return {};
 }
 
-void TerminalSession::write(std::string_view bytes) const {
-    write_all(output_fd_, bytes);
+void TerminalSession::write(std::string_view bytes) {
+    if (write_all(output_fd_, bytes)) return;
+    // Mostly the terminal has gone away. Should it still be there, it gets its settings back.
+    const int error = errno;
+    if (raw_) ::tcsetattr(input_fd_, TCSANOW, &g_state.saved);
+    end_for_write_error(error);
 }
 
 TerminalSession::Event TerminalSession::wait(std::optional<std::chrono::milliseconds> timeout) {

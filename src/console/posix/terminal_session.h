@@ -36,9 +36,12 @@ public:
     // terminal was resized, or the program was resumed after a stop (raw mode is back then).
     Event wait(std::optional<std::chrono::milliseconds> timeout);
 
-    void write(std::string_view bytes) const;
+    // Sends bytes to the terminal. When it takes them no more (it has gone away), the program
+    // ends with kExitOutputFailed.
+    void write(std::string_view bytes);
 
-    // Gives everything back: terminal settings, colours, signal handlers. Idempotent.
+    // Gives everything back: terminal settings, colours, signal handlers. Idempotent. When the
+    // colours can no longer be sent, the program ends with kExitOutputFailed.
     void restore();
 
     // Ctrl+C: gives the terminal back and ends the process by SIGINT's default action.
