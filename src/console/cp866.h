@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,9 +70,39 @@ constexpr std::uint8_t to_cp866(char32_t c) {
     return from_unicode(c).value_or(kReplacementCode);
 }
 
+// The UTF-8 form of the character each code shows, computed at compile time: text is converted
+// by looking its codes up.
+inline constexpr std::array<Utf8Bytes, 256> kCp866ToUtf8 = [] {
+    std::array<Utf8Bytes, 256> table{};
+    for (std::size_t code = 0; code < table.size(); ++code)
+        table[code] = encode_utf8(kCp866ToUnicode[code]);
+    return table;
+}();
+static_assert([] {
+    for (const Utf8Bytes& form : kCp866ToUtf8) {
+        if (form.size > 3) return false;  // every glyph lies in the Basic Multilingual Plane
+    }
+    return true;
+}());
+
 // Appends the UTF-8 form of the character a code shows.
 inline void append_cp866_as_utf8(std::string& out, std::uint8_t code) {
-    append_utf8(out, to_unicode(code));
+    out += kCp866ToUtf8[code].view();
+}
+
+// Appends the UTF-8 form of a CP866 text.
+inline void append_cp866_as_utf8(std::string& out, std::string_view text) {
+    const std::size_t start = out.size();
+    // Each form is copied as four bytes, its own and what the next one overwrites: room for the
+    // widest (three bytes) and that one byte more.
+    out.resize(start + 3 * text.size() + 1);
+    char* next = out.data() + start;
+    for (const char c : text) {
+        const Utf8Bytes& form = kCp866ToUtf8[static_cast<std::uint8_t>(c)];
+        std::memcpy(next, form.bytes, sizeof form.bytes);
+        next += form.size;
+    }
+    out.resize(static_cast<std::size_t>(next - out.data()));
 }
 
 // A CP866 text fixed at compile time; converts to std::string_view.
