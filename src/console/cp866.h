@@ -90,19 +90,27 @@ inline void append_cp866_as_utf8(std::string& out, std::uint8_t code) {
     out += kCp866ToUtf8[code].view();
 }
 
-// Appends the UTF-8 form of a CP866 text.
-inline void append_cp866_as_utf8(std::string& out, std::string_view text) {
+// What each of the 256 codes becomes in UTF-8 output.
+using Utf8Forms = std::array<Utf8Bytes, 256>;
+
+// Appends the forms of a CP866 text's codes (each at most three bytes, as in kCp866ToUtf8).
+inline void append_utf8_forms(std::string& out, std::string_view text, const Utf8Forms& forms) {
     const std::size_t start = out.size();
     // Each form is copied as four bytes, its own and what the next one overwrites: room for the
     // widest (three bytes) and that one byte more.
     out.resize(start + 3 * text.size() + 1);
     char* next = out.data() + start;
     for (const char c : text) {
-        const Utf8Bytes& form = kCp866ToUtf8[static_cast<std::uint8_t>(c)];
+        const Utf8Bytes& form = forms[static_cast<std::uint8_t>(c)];
         std::memcpy(next, form.bytes, sizeof form.bytes);
         next += form.size;
     }
     out.resize(static_cast<std::size_t>(next - out.data()));
+}
+
+// Appends the UTF-8 form of a CP866 text.
+inline void append_cp866_as_utf8(std::string& out, std::string_view text) {
+    append_utf8_forms(out, text, kCp866ToUtf8);
 }
 
 // A CP866 text fixed at compile time; converts to std::string_view.

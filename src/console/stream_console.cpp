@@ -1,35 +1,30 @@
 #include "console/stream_console.h"
 
-#include <algorithm>
-
 #include "console/cp866.h"
 
 namespace effrad {
 
 namespace {
 
-// The codes that are not text in a stream: a line end is CR LF and the LF alone carries it, BS and
-// BEL have nothing to show.
-constexpr bool is_control(char c) {
-    return c == '\r' || c == '\n' || c == '\b' || c == '\a';
-}
+// What each code of a written text becomes in the stream: the UTF-8 of its character, except that
+// a line end (CR LF) is carried by its LF alone and CR, BS and BEL have nothing to show.
+constexpr Utf8Forms kStreamForms = [] {
+    Utf8Forms forms = kCp866ToUtf8;
+    forms['\n'] = encode_utf8(U'\n');
+    forms['\r'] = forms['\b'] = forms['\a'] = Utf8Bytes{};
+    return forms;
+}();
 
 }  // namespace
 
 void StreamConsole::put(std::string_view text) {
-    while (!text.empty()) {
-        std::size_t run = 0;
-        while (run < text.size() && !is_control(text[run]))
-            ++run;
-        if (run > 0) {
-            append_cp866_as_utf8(pending_, text.substr(0, run));
-            at_line_start_ = false;
+    append_utf8_forms(pending_, text, kStreamForms);
+    // The last code that shows anything tells where the text ended.
+    for (auto c = text.rbegin(); c != text.rend(); ++c) {
+        if (kStreamForms[static_cast<std::uint8_t>(*c)].size != 0) {
+            at_line_start_ = *c == '\n';
+            break;
         }
-        if (run < text.size() && text[run] == '\n') {
-            pending_ += '\n';
-            at_line_start_ = true;
-        }
-        text.remove_prefix(std::min(run + 1, text.size()));
     }
 }
 
