@@ -69,7 +69,7 @@ std::optional<double> parse_real(std::string_view token) {
     }
 
     // Mantissa digits, collected without the point; int_length of them stand before it.
-    std::array<char, kMaxNumberTokenLength> digits{};
+    std::array<char, kMaxNumberTokenLength> digits;  // filled up to digit_count
     std::size_t digit_count = 0;
     while (pos < size && is_decimal_digit(token[pos]))
         digits[digit_count++] = token[pos++];
@@ -138,7 +138,7 @@ std::optional<double> parse_real(std::string_view token) {
     }
 
     // "[-]<digits first..last>e<place of last>": at most 1 + 255 + 1 + 4 characters.
-    std::array<char, kMaxNumberTokenLength + 16> text{};
+    std::array<char, kMaxNumberTokenLength + 16> text;  // filled up to length
     std::size_t length = 0;
     if (negative) text[length++] = '-';
     for (std::size_t t = first; t <= last; ++t)

@@ -10,8 +10,8 @@ namespace {
 // a line end (CR LF) is carried by its LF alone and CR, BS and BEL have nothing to show.
 constexpr Utf8Forms kStreamForms = [] {
     Utf8Forms forms = kCp866ToUtf8;
-    forms['\n'] = encode_utf8(U'\n');
-    forms['\r'] = forms['\b'] = forms['\a'] = Utf8Bytes{};
+    forms['\n'] = ShortUtf8{{'\n'}, 1};
+    forms['\r'] = forms['\b'] = forms['\a'] = ShortUtf8{};
     return forms;
 }();
 
