@@ -184,8 +184,22 @@ void expect_normal_end_after_no(PtySession& session, int question_row) {
 
 // ---------------------------------------------------------------------------------------------
 
-TEST(EndToEndTerminal, WholeCycleOfTheFirstWorkedExample) {
-    PtySession session;
+// Terminals that erase with the colours set (xterm: bce) and terminals that do not (vt100): the
+// program erases on the first, writes blanks on the second, and either shows the same.
+class EndToEndTerminalOfType : public ::testing::TestWithParam<const char*> {
+protected:
+    static testing::PtyOptions options() {
+        testing::PtyOptions options;
+        options.term = GetParam();
+        return options;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(, EndToEndTerminalOfType, ::testing::Values("xterm", "vt100"),
+                         [](const auto& test) { return std::string(test.param); });
+
+TEST_P(EndToEndTerminalOfType, WholeCycleOfTheFirstWorkedExample) {
+    PtySession session(options());
     ASSERT_TRUE(session.started());
     for (std::size_t i = 0; i < kWorkedExample.size(); ++i) {
         const int y = kFirstPromptRow + static_cast<int>(i);
@@ -278,8 +292,8 @@ TEST(EndToEndTerminal, CharactersWithoutACodeStayVisibleAndTheEntryIsRefused) {
     EXPECT_EQ(vt.row_text(6), kEntryMessage);
 }
 
-TEST(EndToEndTerminal, RejectedAnswersThenASecondCycleOnACleanWhiteScreen) {
-    PtySession session;
+TEST_P(EndToEndTerminalOfType, RejectedAnswersThenASecondCycleOnACleanWhiteScreen) {
+    PtySession session(options());
     ASSERT_TRUE(session.started());
     ASSERT_TRUE(wait_for_prompt(session, 0, kFirstPromptRow));
     session.send(worked_example_from(0));
@@ -299,11 +313,23 @@ TEST(EndToEndTerminal, RejectedAnswersThenASecondCycleOnACleanWhiteScreen) {
         y += 2;
     }
 
+    // What the first cycle showed, with the answer that ends it.
+    std::vector<std::string> first_cycle;
+    for (int i = 0; i <= y; ++i)
+        first_cycle.push_back(vt.row_text(i));
+    first_cycle.back() = row(kQuestion, "y");
+    const std::size_t history_before = vt.history().size();
+
     session.send("y\r");
     ASSERT_TRUE(wait_for_prompt(session, 0, kFirstPromptRow));
     ASSERT_TRUE(session.wait_until(
         [](const VirtualTerminal& shown) { return shown.row_text(kQuestionRow).empty(); },
         "the screen cleared"));
+    // The clear kept the first cycle in the terminal's history, its result included, and nothing
+    // more: no screenful of empty rows.
+    EXPECT_EQ(std::vector<std::string>(vt.history().begin() + static_cast<long>(history_before),
+                                       vt.history().end()),
+              first_cycle);
     EXPECT_EQ(vt.row_text(0), "");
     EXPECT_EQ(vt.row_text(1), kHeader);
     EXPECT_EQ(vt.row_text(2), kRule);

@@ -10,6 +10,7 @@
 #include "console/posix/terminal_console.h"
 #include "console/posix/terminal_keyboard.h"
 #include "console/posix/terminal_session.h"
+#include "console/posix/terminfo.h"
 #include "console/stream_console.h"
 #include "console/stream_keyboard.h"
 
@@ -49,7 +50,7 @@ public:
 
 private:
     TerminalSession session_;  // first made, last given back
-    TerminalConsole console_{session_};
+    TerminalConsole console_{session_, terminal_capabilities(STDOUT_FILENO)};
     FdSource piped_input_{STDIN_FILENO, &console_};
     std::unique_ptr<KeyboardLines> keyboard_;
 };
