@@ -156,8 +156,10 @@ TerminalSession::TerminalSession(int input_fd, int output_fd, bool raw_input)
 void TerminalSession::restore() {
     if (!active_) return;
     active_ = false;
-    const bool written = write_all(output_fd_, kResetColours);
+    pending_ += kResetColours;
+    const bool written = write_all(output_fd_, pending_);
     const int write_error = errno;
+    pending_.clear();
     if (raw_) ::tcsetattr(input_fd_, TCSADRAIN, &g_state.saved);
     g_state.have_termios = false;
     for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
@@ -186,7 +188,16 @@ TerminalSize TerminalSession::size() const {
 }
 
 void TerminalSession::write(std::string_view bytes) {
-    if (write_all(output_fd_, bytes)) return;
+    pending_ += bytes;
+    if (pending_.size() >= kCollectLimit) send_pending();
+}
+
+void TerminalSession::send_pending() {
+    if (pending_.empty()) return;
+    if (write_all(output_fd_, pending_)) {
+        pending_.clear();
+        return;
+    }
     // Mostly the terminal has gone away. Should it still be there, it gets its settings back.
     const int error = errno;
     if (raw_) ::tcsetattr(input_fd_, TCSANOW, &g_state.saved);
@@ -214,7 +225,12 @@ TerminalSession::Event TerminalSession::wait(std::optional<std::chrono::millisec
         }
         std::array<pollfd, 2> fds{pollfd{input_fd_, POLLIN, 0},
                                   pollfd{g_state.wake_read, POLLIN, 0}};
-        const int ready = ::poll(fds.data(), fds.size(), wait_ms);
+        // What is collected goes out before a wait, not while keys are there to be read.
+        int ready = pending_.empty() ? 0 : ::poll(fds.data(), fds.size(), 0);
+        if (ready == 0) {
+            send_pending();
+            ready = ::poll(fds.data(), fds.size(), wait_ms);
+        }
         if (ready < 0) {
             if (errno == EINTR) continue;
             return Event::Readable;  // let the read report the failure
