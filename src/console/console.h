@@ -1,7 +1,8 @@
 // The console services the dialogue draws with. Texts are CP866. Items are collected into a write
-// request, and flush() ends the request: when it returns, everything is on screen, with the cursor
-// after the last item (or handed to the output stream, which may collect it until the program
-// waits for input or ends).
+// request, and flush() ends the request: when it returns, the screen model (or the transcript)
+// holds everything, with the cursor after the last item, and the platform has the bytes that show
+// it. The platform may collect those bytes; they are written at the latest when the program waits
+// for input or ends.
 #pragma once
 
 #include <cstdint>
