@@ -110,7 +110,7 @@ bool is_raw(const termios& settings) {
     const auto local = static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
     const auto input = static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
     return (settings.c_lflag & local) == 0 && (settings.c_iflag & input) == 0 &&
-           settings.c_cc[VMIN] == 1 && settings.c_cc[VTIME] == 0;
+           (settings.c_oflag & OPOST) == 0 && settings.c_cc[VMIN] == 1 && settings.c_cc[VTIME] == 0;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -54,7 +54,8 @@ private:
 // Equal in every field a program can change: the four mode words, the control characters and
 // the speeds.
 ::testing::AssertionResult same_settings(const termios& expected, const termios& actual);
-// Raw as the program sets it: no canonical input, no echo, no signals from keys, no CR→NL.
+// Raw as the program sets it: no canonical input, no echo, no signals from keys, no CR→NL, and
+// output unprocessed (no LF→CR LF).
 bool is_raw(const termios& settings);
 
 struct PtyOptions {

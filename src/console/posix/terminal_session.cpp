@@ -135,6 +135,8 @@ TerminalSession::TerminalSession(int input_fd, int output_fd, bool raw_input)
         raw.c_iflag &=
             ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | IXOFF);
         raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+        // Output goes out as it is: an LF is one byte, not CR LF.
+        raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
         g_state.raw = raw;
