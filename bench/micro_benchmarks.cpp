@@ -130,11 +130,16 @@ Screen typical_screen() {
     return screen;
 }
 
+// The terminal of a renderer benchmark: with bce (argument 1) or without (0).
+TerminalCapabilities capabilities(const benchmark::State& state) {
+    return TerminalCapabilities{state.range(0) != 0};
+}
+
 // One write request that draws the whole typical screen on a terminal showing the cleared one.
 void BM_RenderTypicalScreen(benchmark::State& state) {
     const Screen blank(80, 25);
     const Screen full = typical_screen();
-    TerminalRenderer primed(80, 25);
+    TerminalRenderer primed(80, 25, capabilities(state));
     benchmark::DoNotOptimize(primed.render(blank, {}));
     std::size_t bytes = 0;
     for (auto _ : state) {
@@ -145,12 +150,12 @@ void BM_RenderTypicalScreen(benchmark::State& state) {
     }
     state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_RenderTypicalScreen);
+BENCHMARK(BM_RenderTypicalScreen)->ArgName("bce")->Arg(0)->Arg(1);
 
 // The whole typical screen drawn anew, as after a resize or a resume.
 void BM_RepaintTypicalScreen(benchmark::State& state) {
     const Screen full = typical_screen();
-    TerminalRenderer renderer(80, 25);
+    TerminalRenderer renderer(80, 25, capabilities(state));
     benchmark::DoNotOptimize(renderer.render(full, {}));
     std::size_t bytes = 0;
     for (auto _ : state) {
@@ -161,7 +166,7 @@ void BM_RepaintTypicalScreen(benchmark::State& state) {
     }
     state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_RepaintTypicalScreen);
+BENCHMARK(BM_RepaintTypicalScreen)->ArgName("bce")->Arg(0)->Arg(1);
 
 // ---------------------------------------------------------------------------------------------
 // One typed key
@@ -185,7 +190,7 @@ void BM_KeyToTerminalBytes(benchmark::State& state) {
     Screen screen = typical_screen();
     screen.put_line_end();
     screen.put(kPrompt1);
-    TerminalRenderer renderer(80, 25);
+    TerminalRenderer renderer(80, 25, TerminalCapabilities{true});
     benchmark::DoNotOptimize(renderer.render(screen, screen.take_scrolled_out()));
     LineEditor editor(screen);
     KeyDecoder decoder;

@@ -3,7 +3,9 @@
 //
 //   pty_probe wire
 //       One cycle of the first worked example on 80x25: the bytes sent and the UTF-8 bytes of the
-//       text shown (the banner included); then the cost of the clear that starts the next cycle.
+//       text shown (the banner included); then the clear that starts the next cycle: its bytes
+//       (from the answer's echo to the new screen's first text), the rows it pushed into the
+//       terminal's history, and whether the first result can be scrolled back to.
 //   pty_probe keys STRACE
 //       Editing keys typed one at a time under strace: how many write(2) calls each key caused.
 //   pty_probe start HELLO PAIRS
@@ -98,23 +100,30 @@ int wire() {
     PtySession session;
     if (!session.started()) fail("the program did not start");
     wait_for_prompt(session, 0, kFirstPromptRow);
-    const std::size_t before_first_key = session.output_bytes();
+    const std::size_t before_first_key = session.output().size();
     type_worked_example(session);
     const VirtualTerminal& vt = session.terminal();
-    const std::size_t cycle = session.output_bytes();
+    const std::size_t cycle = session.output().size();
     const std::size_t shown = kBanner.size() + text_bytes(vt);
     std::cout << "cycle_bytes " << cycle << "\n"
               << "cycle_text_bytes " << shown << "\n"
               << "before_first_key_bytes " << before_first_key << "\n";
 
     // The next cycle: the answer's echo, the clear, and the new screen up to its first prompt.
+    // The clear is what comes between the echo and the new screen's first text.
     const int rows_pushed = rows_holding_text(vt);
     session.send("y\r");
     wait_for_prompt(session, 0, kFirstPromptRow);
-    const std::size_t clear = session.output_bytes() - cycle;
+    const std::string_view next(std::string_view(session.output()).substr(cycle));
     const std::size_t new_text = text_bytes(vt) + 1;  // and the "y" echoed
-    std::cout << "clear_bytes " << clear << "\n"
-              << "clear_text_bytes " << new_text << "\n"
+    const std::size_t echo = std::string_view("y\r\n").size();
+    const std::size_t header = next.find("Введите");
+    if (!next.starts_with("y\r\n") || header == std::string_view::npos) {
+        fail("the next cycle did not start as expected");
+    }
+    std::cout << "next_cycle_bytes " << next.size() << "\n"
+              << "next_cycle_text_bytes " << new_text << "\n"
+              << "clear_bytes " << header - echo << "\n"
               << "clear_rows_pushed " << rows_pushed << "\n";
     const auto& history = vt.history();
     const bool kept = std::find(history.begin(), history.end(),

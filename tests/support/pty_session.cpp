@@ -327,7 +327,7 @@ bool PtySession::pump(milliseconds timeout) {
                 master_ended_ = true;
             } else {
                 terminal_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-                output_bytes_ += static_cast<std::size_t>(n);
+                output_.append(buffer, static_cast<std::size_t>(n));
             }
         } else if (ended) {
             ::close(reports_);

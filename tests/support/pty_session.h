@@ -87,8 +87,8 @@ public:
     bool started() const { return program_ > 0; }
     pid_t pid() const { return program_; }
 
-    // How many bytes the program has sent to the terminal so far (read by the wait functions).
-    std::size_t output_bytes() const { return output_bytes_; }
+    // Every byte the program has sent to the terminal so far (read by the wait functions).
+    const std::string& output() const { return output_; }
 
     // The terminal settings the program found when it started.
     const termios& settings_at_start() const { return settings_at_start_; }
@@ -139,7 +139,7 @@ private:
     VirtualTerminal terminal_;
     int master_ = -1;
     bool master_ended_ = false;
-    std::size_t output_bytes_ = 0;
+    std::string output_;
     int reports_ = -1;
     std::string report_bytes_;
     pid_t job_control_ = -1;

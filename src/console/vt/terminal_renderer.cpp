@@ -90,16 +90,6 @@ void TerminalRenderer::invalidate() {
     repaint_ = true;
 }
 
-std::optional<Cell>& TerminalRenderer::shown(Position p) {
-    return front_[static_cast<std::size_t>(p.y) * static_cast<std::size_t>(width_) +
-                  static_cast<std::size_t>(p.x)];
-}
-
-const std::optional<Cell>& TerminalRenderer::shown(Position p) const {
-    return front_[static_cast<std::size_t>(p.y) * static_cast<std::size_t>(width_) +
-                  static_cast<std::size_t>(p.x)];
-}
-
 // Records `cell` as shown from `from` to `to` (exclusive) in reading order, within the visible
 // part of the model.
 void TerminalRenderer::mark_shown(Position from, Position to, const Cell& cell) {
@@ -141,19 +131,8 @@ std::string TerminalRenderer::render(const Screen& screen,
     }
     repaint_ = false;
 
-    // Where the blanks at the end of the visible part begin, in reading order: from there on an
-    // erase to the end of the screen may do.
-    const Cell& last = screen.cell({visible_width - 1, visible_height - 1});
-    int tail_start = INT_MAX;
-    if (capabilities_.background_colour_erase && is_blank(last)) {
-        tail_start = visible_width * visible_height;
-        while (tail_start > 0 && screen.cell({(tail_start - 1) % visible_width,
-                                              (tail_start - 1) / visible_width}) == last) {
-            --tail_start;
-        }
-    }
     for (int y = 0; y < visible_height; ++y) {
-        if (!draw_row(screen, y, visible_width, tail_start)) break;
+        if (!draw_row(screen, y, visible_width)) break;
     }
     const Position cursor = screen.cursor();
     move_to({std::min(cursor.x, visible_width - 1), std::min(cursor.y, visible_height - 1)});
@@ -197,21 +176,31 @@ void TerminalRenderer::scroll_terminal(const std::vector<Cell>& lost_row, Attrib
 }
 
 // Draws what differs in row `y`. False when an erase to the end of the screen has done the rest.
-bool TerminalRenderer::draw_row(const Screen& screen, int y, int visible_width, int tail_start) {
+bool TerminalRenderer::draw_row(const Screen& screen, int y, int visible_width) {
     const int visible_height = std::min(height_, rows_);
+    const Cell* model = &screen.cell({0, y});
+    const std::optional<Cell>* terminal = &front_[static_cast<std::size_t>(y * width_)];
     for (int x = 0; x < visible_width;) {
-        const Cell& cell = screen.cell({x, y});
-        if (shown({x, y}) == cell) {
+        const Cell& cell = model[x];
+        if (terminal[x] == cell) {
             ++x;
             continue;
         }
         if (capabilities_.background_colour_erase && is_blank(cell)) {
-            if (y * visible_width + x >= tail_start &&
+            // Blanks to the end of the row, and more to draw below: perhaps blanks to the end of
+            // the screen.
+            int end = x + 1;
+            while (end < visible_width && model[end] == cell)
+                ++end;
+            const bool more_below =
+                y + 1 < visible_height &&
+                terminal[width_] != model[width_];  // the first cell of the next row differs
+            if (end == visible_width && more_below &&
                 erase_to_end(screen, {x, y}, visible_width, visible_height)) {
                 return false;
             }
             if (erase_run(screen, {x, y}, visible_width)) {
-                while (x < visible_width && shown({x, y}) == screen.cell({x, y}))
+                while (x < visible_width && terminal[x] == model[x])
                     ++x;
                 continue;
             }
@@ -222,13 +211,14 @@ bool TerminalRenderer::draw_row(const Screen& screen, int y, int visible_width, 
     return true;
 }
 
-// From `p` on every visible cell of the model is the blank at `p`: one erase to the end of the
-// screen draws them, when more than a few of them differ.
+// When from `p` on every visible cell of the model is the blank at `p`, and more than a few of them
+// differ from what the terminal shows, one erase to the end of the screen draws them.
 bool TerminalRenderer::erase_to_end(const Screen& screen, Position p, int visible_width,
                                     int visible_height) {
     const Cell& cell = screen.cell(p);
     int differing = 0;
-    for (Position q = p; q.y < visible_height && differing <= 3;) {
+    for (Position q = p; q.y < visible_height;) {
+        if (screen.cell(q) != cell) return false;
         if (shown(q) != cell) ++differing;
         if (++q.x == visible_width) q = {0, q.y + 1};
     }

@@ -66,7 +66,7 @@ public:
 private:
     void push_history(Attribute blank);
     void scroll_terminal(const std::vector<Cell>& lost_row, Attribute blank);
-    bool draw_row(const Screen& screen, int y, int visible_width, int tail_start);
+    bool draw_row(const Screen& screen, int y, int visible_width);
     bool erase_to_end(const Screen& screen, Position p, int visible_width, int visible_height);
     bool erase_run(const Screen& screen, Position p, int visible_width);
     void draw_cell(Position p, const Cell& cell);
@@ -76,8 +76,12 @@ private:
     // from anywhere when `from` is unknown; appended to `out` when it is given.
     int horizontal_move(std::optional<int> from, int to, int y, std::string* out) const;
     void set_pen(Attribute attribute);
-    std::optional<Cell>& shown(Position p);
-    const std::optional<Cell>& shown(Position p) const;
+    std::optional<Cell>& shown(Position p) {
+        return front_[static_cast<std::size_t>(p.y * width_ + p.x)];
+    }
+    const std::optional<Cell>& shown(Position p) const {
+        return front_[static_cast<std::size_t>(p.y * width_ + p.x)];
+    }
     void mark_shown(Position from, Position to, const Cell& cell);
 
     int columns_;
