@@ -265,8 +265,10 @@ TEST(NumberSyntaxReal, ShortTokensAgreeWithTheCLibrary) {
             digits.push_back(static_cast<char>('0' + random() % 10));
         std::string token = random() % 2 == 0 ? "" : "-";
         const auto point = random() % (count + 2);  // count + 1: no point at all
-        token += point <= count ? digits.substr(0, point) + "." + digits.substr(point) : digits;
-        if (random() % 2 == 0) token += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
+        token += point <= count ? cat(digits.substr(0, point), ".", digits.substr(point)) : digits;
+        if (random() % 2 == 0) {
+            token += cat("e", std::to_string(static_cast<int>(random() % 61) - 30));
+        }
         tokens.push_back(token);
     }
     for (const std::string& token : tokens) {
