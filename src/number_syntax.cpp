@@ -44,17 +44,19 @@ double signed_value(bool negative, double magnitude) {
 }  // namespace
 
 // Conversion route. The syntax is checked here, so that nothing the library would also accept
-// ("inf", "nan", hexadecimal floats, a leading "+") slips through. The digits are then reduced to
-// a canonical text "[-]<significant digits>e<small exponent>" and converted by std::from_chars,
-// which is locale-independent and in libstdc++ correctly rounded for any number of digits (an
-// exact big-number fallback behind the fast path). The reduction does two things from_chars would
-// not: it keeps the exponent small whatever the token spells (saturating it when the value is out
-// of range anyway), and it decides the out-of-range results itself. from_chars reports those only
-// as an error; since it fails exactly when the correctly rounded value is zero or infinite, the
-// position of the leading digit tells which of the two, and the token's sign is known here. So no
-// second converter (such as strtod_l in a C locale) is needed. The standard itself promises only
-// one of the two nearest doubles; the tests hold the library to the nearest one at ties and near
-// them, against an exact reference.
+// ("inf", "nan", hexadecimal floats, a leading "+") slips through. A token as users type it (at
+// most 15 significant digits, the last of them within 10^-22..10^22) is then one exact division or
+// multiplication, correctly rounded by the hardware. Any other is reduced to a canonical text
+// "[-]<significant digits>e<small exponent>" and converted by std::from_chars, which is
+// locale-independent and in libstdc++ correctly rounded for any number of digits (an exact
+// big-number fallback behind the fast path). The reduction does two things from_chars would not: it
+// keeps the exponent small whatever the token spells (saturating it when the value is out of range
+// anyway), and it decides the out-of-range results itself. from_chars reports those only as an
+// error; since it fails exactly when the correctly rounded value is zero or infinite, the position
+// of the leading digit tells which of the two, and the token's sign is known here. So no second
+// converter (such as strtod_l in a C locale) is needed. The standard itself promises only one of
+// the two nearest doubles; the tests hold the library to the nearest one at ties and near them,
+// against an exact reference.
 std::optional<double> parse_real(std::string_view token) {
     if (!is_token_length(token)) return std::nullopt;
 
@@ -67,7 +69,7 @@ std::optional<double> parse_real(std::string_view token) {
     }
 
     // Mantissa digits, collected without the point; int_length of them stand before it.
-    std::array<char, kMaxNumberTokenLength> digits{};
+    std::array<char, kMaxNumberTokenLength> digits;  // filled up to digit_count
     std::size_t digit_count = 0;
     while (pos < size && is_decimal_digit(token[pos]))
         digits[digit_count++] = token[pos++];
@@ -116,8 +118,27 @@ std::optional<double> parse_real(std::string_view token) {
     if (leading_exponent > kLargestDecimalExponent) return signed_value(negative, kInfinity);
     if (leading_exponent < kSmallestDecimalExponent) return signed_value(negative, 0.0);
 
+    // The common short token: its significant digits form an integer below 2^53 and the power of
+    // ten is exact in a double too (10^22 is the last that is), so one multiplication or division
+    // of two exact doubles gives the correctly rounded value.
+    constexpr std::size_t kExactDigits = 15;  // 10^15 < 2^53
+    constexpr std::int64_t kExactPower = 22;
+    const std::int64_t last_place = place(last);
+    if (last - first < kExactDigits && last_place >= -kExactPower && last_place <= kExactPower) {
+        constexpr std::array<double, kExactPower + 1> kPowers = {
+            1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        std::uint64_t integer = 0;
+        for (std::size_t t = first; t <= last; ++t)
+            integer = integer * 10 + static_cast<std::uint64_t>(digits[t] - '0');
+        const auto mantissa = static_cast<double>(integer);  // exact: below 2^53
+        const double power =
+            kPowers[static_cast<std::size_t>(last_place < 0 ? -last_place : last_place)];
+        return signed_value(negative, last_place < 0 ? mantissa / power : mantissa * power);
+    }
+
     // "[-]<digits first..last>e<place of last>": at most 1 + 255 + 1 + 4 characters.
-    std::array<char, kMaxNumberTokenLength + 16> text{};
+    std::array<char, kMaxNumberTokenLength + 16> text;  // filled up to length
     std::size_t length = 0;
     if (negative) text[length++] = '-';
     for (std::size_t t = first; t <= last; ++t)
@@ -125,7 +146,7 @@ std::optional<double> parse_real(std::string_view token) {
     text[length++] = 'e';
     char* const text_begin = text.data();
     const auto [exponent_end, exponent_error] =
-        std::to_chars(text_begin + length, text_begin + text.size(), place(last));
+        std::to_chars(text_begin + length, text_begin + text.size(), last_place);
     if (exponent_error != std::errc{}) return std::nullopt;  // cannot happen: the text has room
 
     double value = 0.0;

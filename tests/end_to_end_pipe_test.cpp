@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -282,6 +285,91 @@ TEST(EndToEndPipe, EndOfInputAtTheRepeatQuestionEndsWithStatus0) {
     expect_transcript(cat(worked_example, "yes\n"),
                       cat(kWorkedExampleUpToQuestion, lines({"yes", kAnswerMessage, kQuestion})),
                       0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output collected, and written before every wait
+
+// Someone answers each question only once it is shown, as a person typing into a pipe does: the
+// program must have written each prompt before it waits for the answer, although it collects its
+// output. (A prompt held back would leave both sides waiting until the test's time runs out.)
+TEST(EndToEndPipe, EachQuestionIsWrittenBeforeTheProgramWaitsForItsAnswer) {
+    ChildOptions options;
+    for (std::size_t i = 0; i < kWorkedExample.size(); ++i)
+        options.exchanges.push_back({std::string(kPrompts[i]), cat(kWorkedExample[i], "\n")});
+    options.exchanges.push_back({std::string(kQuestion), "n\n"});
+    const ChildRun run = run_child({EFFRAD_BINARY}, options);
+    ASSERT_TRUE(run.status.has_value());
+    EXPECT_TRUE(exited_with(*run.status, 0));
+    EXPECT_EQ(run.output, kWorkedExampleTranscript);
+}
+
+// A long piped run: what is collected goes out in large pieces, and nothing is lost or reordered
+// at their seams or at the end.
+TEST(EndToEndPipe, ALongRunGivesTheWholeTranscript) {
+    const std::string cycle_input = cat(worked_example_lines("\n"), "y\n");
+    const std::string cycle_output = cat(kWorkedExampleUpToQuestion.substr(kStart.size()), "y\n");
+    std::string input, transcript = kStart;
+    for (int i = 0; i < 300; ++i) {  // some 220 kB of output
+        input += cycle_input;
+        transcript += cycle_output;
+    }
+    input += "20\n";
+    transcript += cat(kCycleStart, lines({entry(0, "20"), entry(1, "")}));
+    expect_transcript(input, transcript, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output that cannot be written
+
+std::string long_input() {
+    std::string input;
+    for (int i = 0; i < 2000; ++i)
+        input += cat(worked_example_lines("\n"), "y\n");
+    return input;
+}
+
+// A failed write ends the program with status 3 and the system's reason on standard error,
+// instead of a run that reports success with its transcript lost.
+TEST(EndToEndPipe, OutputThatCannotBeWrittenEndsTheProgramWithStatus3) {
+    struct Case {
+        const char* what;
+        Stdio output;
+        bool sigpipe_ignored;
+        std::optional<std::size_t> output_wanted;
+        std::string input;
+        int error;
+    };
+    const std::string worked_example = cat(worked_example_lines("\n"), "n\n");
+    const Case cases[] = {
+        {"a full disk (/dev/full)", Stdio::DevFull, false, {}, worked_example, ENOSPC},
+        {"standard output closed", Stdio::Closed, false, {}, worked_example, EBADF},
+        {"the reader goes away, SIGPIPE ignored", Stdio::Pipe, true, 10, long_input(), EPIPE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChildOptions options;
+        options.output = c.output;
+        options.sigpipe_ignored = c.sigpipe_ignored;
+        options.output_wanted = c.output_wanted;
+        options.piped = c.input;
+        const ChildRun run = run_child({EFFRAD_BINARY}, options);
+        ASSERT_TRUE(run.status.has_value());
+        EXPECT_TRUE(exited_with(*run.status, 3));
+        EXPECT_EQ(run.errors, cat("effrad: write error: ", std::strerror(c.error), "\n"));
+    }
+}
+
+// With SIGPIPE's default action, as a shell starts it, a reader that goes away ends the program
+// by that signal at its next write (`effrad < long-input | head -c 10`).
+TEST(EndToEndPipe, AReaderThatGoesAwayEndsTheProgramBySigpipe) {
+    ChildOptions options;
+    options.output_wanted = 10;
+    options.piped = long_input();
+    const ChildRun run = run_child({EFFRAD_BINARY}, options);
+    ASSERT_TRUE(run.status.has_value());
+    EXPECT_TRUE(testing::killed_by(*run.status, SIGPIPE));
+    EXPECT_EQ(run.errors, "");
 }
 
 }  // namespace

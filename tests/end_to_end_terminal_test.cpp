@@ -103,8 +103,22 @@ void expect_normal_end_after_no(PtySession& session, int question_row) {
 
 // ---------------------------------------------------------------------------------------------
 
-TEST(EndToEndTerminal, WholeCycleOfTheFirstWorkedExample) {
-    PtySession session;
+// Terminals that erase with the colours set (xterm: bce) and terminals that do not (vt100): the
+// program erases on the first, writes blanks on the second, and either shows the same.
+class EndToEndTerminalOfType : public ::testing::TestWithParam<const char*> {
+protected:
+    static testing::PtyOptions options() {
+        testing::PtyOptions options;
+        options.term = GetParam();
+        return options;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(, EndToEndTerminalOfType, ::testing::Values("xterm", "vt100"),
+                         [](const auto& test) { return std::string(test.param); });
+
+TEST_P(EndToEndTerminalOfType, WholeCycleOfTheFirstWorkedExample) {
+    PtySession session(options());
     ASSERT_TRUE(session.started());
     for (std::size_t i = 0; i < kWorkedExample.size(); ++i) {
         const int y = kFirstPromptRow + static_cast<int>(i);
@@ -197,8 +211,8 @@ TEST(EndToEndTerminal, CharactersWithoutACodeStayVisibleAndTheEntryIsRefused) {
     EXPECT_EQ(vt.row_text(6), kNotANumberMessage);
 }
 
-TEST(EndToEndTerminal, RejectedAnswersThenASecondCycleOnACleanWhiteScreen) {
-    PtySession session;
+TEST_P(EndToEndTerminalOfType, RejectedAnswersThenASecondCycleOnACleanWhiteScreen) {
+    PtySession session(options());
     ASSERT_TRUE(session.started());
     ASSERT_TRUE(wait_for_prompt(session, 0, kFirstPromptRow));
     session.send(worked_example_lines("\r"));
@@ -218,11 +232,23 @@ TEST(EndToEndTerminal, RejectedAnswersThenASecondCycleOnACleanWhiteScreen) {
         y += 2;
     }
 
+    // What the first cycle showed, with the answer that ends it.
+    std::vector<std::string> first_cycle;
+    for (int i = 0; i <= y; ++i)
+        first_cycle.push_back(vt.row_text(i));
+    first_cycle.back() = row(kQuestion, "y");
+    const std::size_t history_before = vt.history().size();
+
     session.send("y\r");
     ASSERT_TRUE(wait_for_prompt(session, 0, kFirstPromptRow));
     ASSERT_TRUE(session.wait_until(
         [](const VirtualTerminal& shown) { return shown.row_text(kQuestionRow).empty(); },
         "the screen cleared"));
+    // The clear kept the first cycle in the terminal's history, its result included, and nothing
+    // more: no screenful of empty rows.
+    EXPECT_EQ(std::vector<std::string>(vt.history().begin() + static_cast<long>(history_before),
+                                       vt.history().end()),
+              first_cycle);
     EXPECT_EQ(vt.row_text(0), "");
     EXPECT_EQ(vt.row_text(1), kHeader);
     EXPECT_EQ(vt.row_text(2), kRule);
@@ -598,34 +624,45 @@ TEST(EndToEndTerminal, ResizeRepaintsTheScreen) {
     expect_result_block(session.terminal(), kResultRow, kWorkedExampleResult);
 }
 
-// When the terminal goes away, the program ends instead of asking on: by SIGHUP, which the shell
-// passes on, or, when it ignores SIGHUP (nohup), at the end of its input: with status 1 while an
-// entry is asked, with status 0 at the repeat question.
+// When the terminal goes away, the program ends at once instead of asking on: by SIGHUP, which
+// the shell passes on, or, when it ignores SIGHUP (nohup), with status 3, since nothing it shows
+// can be written any more. Whether it waited for an entry, in the middle of a line or at the
+// repeat question makes no difference.
 TEST(EndToEndTerminal, HangUpEndsTheProgram) {
-    for (const bool at_question : {false, true}) {
+    enum class When { AtAnEntry, MidLine, AtTheQuestion };
+    for (const When when : {When::AtAnEntry, When::MidLine, When::AtTheQuestion}) {
         for (const bool hangup_ignored : {false, true}) {
-            SCOPED_TRACE(std::string(at_question ? "at the question, " : "at an entry, ") +
+            SCOPED_TRACE(std::string(when == When::AtAnEntry ? "at an entry, "
+                                     : when == When::MidLine ? "in the middle of a line, "
+                                                             : "at the question, ") +
                          (hangup_ignored ? "SIGHUP ignored" : "SIGHUP passed on"));
             testing::PtyOptions options;
             options.hangup_ignored = hangup_ignored;
             PtySession session(options);
             ASSERT_TRUE(session.started());
             ASSERT_TRUE(wait_for_prompt(session, 0, kFirstPromptRow));
-            if (at_question) {
-                session.send(worked_example_lines("\r"));
-                ASSERT_TRUE(wait_for_question(session, kQuestionRow));
-            } else {
-                session.send("20\r");
-                ASSERT_TRUE(wait_for_prompt(session, 1, kFirstPromptRow + 1));
+            switch (when) {
+                case When::AtAnEntry:
+                    session.send("20\r");
+                    ASSERT_TRUE(wait_for_prompt(session, 1, kFirstPromptRow + 1));
+                    break;
+                case When::MidLine:
+                    session.send("12");
+                    ASSERT_TRUE(
+                        wait_for_typed(session, 0, kFirstPromptRow, "12", kValueColumn + 2));
+                    break;
+                case When::AtTheQuestion:
+                    session.send(worked_example_lines("\r"));
+                    ASSERT_TRUE(wait_for_question(session, kQuestionRow));
+                    break;
             }
             session.hang_up();
             ASSERT_TRUE(session.wait_for_exit());
             const auto status = *session.exit_status();
-            const int input_ended_status = at_question ? 0 : 1;
             if (hangup_ignored) {
-                EXPECT_TRUE(exited_with(status, input_ended_status));
+                EXPECT_TRUE(exited_with(status, 3));
             } else {
-                EXPECT_TRUE(killed_by(status, SIGHUP) || exited_with(status, input_ended_status))
+                EXPECT_TRUE(killed_by(status, SIGHUP) || exited_with(status, 3))
                     << status.describe();
             }
         }

@@ -176,7 +176,7 @@ TEST(EndToEndWine, EditingKeysChangeTheLineThatIsUsed) {
     ASSERT_TRUE(wait_for_typed(session, 1, y + 1, "99999", start + 5));
     session.send("\x1b");  // Esc erases the line
     ASSERT_TRUE(wait_for_prompt(session, 1, y + 1));
-    session.send(worked_example_from(1));
+    session.send(worked_example_lines("\r", 1));
     ASSERT_TRUE(wait_for_question(session, kQuestionRow));
     // The flux of the worked example: the air temperature used was 20.
     expect_result_block(session.terminal(), kResultRow);
@@ -207,7 +207,7 @@ TEST(EndToEndWine, RejectedEntriesScrollTheTextArea) {
         EXPECT_EQ(vt.row_text(y),
                   y % 2 == 0 ? entry_row(0, rejected(y / 2 + 4)) : std::string(kNotANumberMessage));
     }
-    session.send(worked_example_from(0));
+    session.send(worked_example_lines("\r", 0));
     ASSERT_TRUE(wait_for_question(session, 24));
     for (std::size_t i = 0; i < kWorkedExample.size(); ++i) {
         EXPECT_EQ(vt.row_text(14 + static_cast<int>(i)), entry_row(i, kWorkedExample[i]));
@@ -221,7 +221,7 @@ TEST(EndToEndWine, ASecondCycleStartsOnACleanWhiteScreen) {
     PtySession session(under_wine());
     ASSERT_TRUE(session.started());
     ASSERT_TRUE(wait_until_ready(session));
-    session.send(worked_example_from(0));
+    session.send(worked_example_lines("\r", 0));
     ASSERT_TRUE(wait_for_question(session, kQuestionRow));
     type(session, "yes\r");
     ASSERT_TRUE(wait_for_question(session, kQuestionRow + 2));
@@ -237,7 +237,7 @@ TEST(EndToEndWine, ASecondCycleStartsOnACleanWhiteScreen) {
         EXPECT_EQ(vt.row_text(y), "");
     for (int y = 0; y < vt.rows(); ++y)
         expect_colours(vt, y, 0, vt.columns(), kWhite, kTerminalDefault);
-    session.send(worked_example_from(0) + "N\r");
+    session.send(worked_example_lines("\r", 0) + "N\r");
     ASSERT_TRUE(session.wait_for_exit());
     EXPECT_TRUE(exited_with(*session.exit_status(), 0));
 }

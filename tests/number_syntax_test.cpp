@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <random>
@@ -235,6 +236,50 @@ TEST(NumberSyntaxReal, RoundsHardCasesToNearestEven) {
         // The longest line a user can type: 254 ones.
         {repeated(254, '1'), 0x1.83f8fed2c15e2p+840},
     });
+}
+
+// Tokens as users type them: a few digits, a point somewhere, a small exponent. Those of at most 15
+// significant digits with their last digit between 10^-22 and 10^22 take a shorter way than the
+// others; on either side of each of those bounds the value must agree with the C library's
+// correctly rounded strtod (the locale is "C" here).
+TEST(NumberSyntaxReal, ShortTokensAgreeWithTheCLibrary) {
+    std::vector<std::string> tokens = {
+        "999999999999999e22",
+        "999999999999999e-22",
+        "1e22",
+        "1e23",
+        "1e-22",
+        "1e-23",
+        "9007199254740991",
+        "9007199254740992",
+        "0.1",
+        "0.3",
+        "123456789012345",
+        "1234567890123456",
+        "0.000000000000000000001234",
+        "-0.95",
+        "95.78",
+        "4.35e-10",
+    };
+    std::mt19937_64 random(20261214);
+    for (int i = 0; i < 20000; ++i) {
+        std::string digits;
+        const auto count = 1 + random() % 17;
+        for (std::uint64_t d = 0; d < count; ++d)
+            digits.push_back(static_cast<char>('0' + random() % 10));
+        std::string token = random() % 2 == 0 ? "" : "-";
+        const auto point = random() % (count + 2);  // count + 1: no point at all
+        token += point <= count ? cat(digits.substr(0, point), ".", digits.substr(point)) : digits;
+        if (random() % 2 == 0) {
+            token += cat("e", std::to_string(static_cast<int>(random() % 61) - 30));
+        }
+        tokens.push_back(token);
+    }
+    for (const std::string& token : tokens) {
+        const auto parsed = parse_real(token);
+        ASSERT_TRUE(parsed.has_value()) << token;
+        EXPECT_TRUE(is_double(parsed, std::strtod(token.c_str(), nullptr))) << "token " << token;
+    }
 }
 
 // A token for digits * 10^exponent, either as integer digits or with the point after the first.

@@ -18,8 +18,9 @@ public:
 class ByteSink {
 public:
     virtual ~ByteSink() = default;
-    // Writes all of `bytes`. The console reports no failures: output that cannot be written is
-    // lost.
+    // Takes all of `bytes`. A sink may collect them and write them later, at the latest before
+    // the program waits for input and when it ends. Output that cannot be written is the
+    // platform's to handle (it ends the program); the console sees no failures.
     virtual void write(std::string_view bytes) = 0;
 };
 

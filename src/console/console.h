@@ -1,6 +1,8 @@
 // The console services the dialogue draws with. Texts are CP866. Items are collected into a write
-// request, and flush() ends the request: when it returns, everything is on screen (or in the
-// output stream), with the cursor after the last item.
+// request, and flush() ends the request: when it returns, the screen model (or the transcript)
+// holds everything, with the cursor after the last item, and the platform has the bytes that show
+// it. The platform may collect those bytes; they are written at the latest when the program waits
+// for input or ends.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,9 +70,55 @@ constexpr std::uint8_t to_cp866(char32_t c) {
     return from_unicode(c).value_or(kReplacementCode);
 }
 
+// The UTF-8 form of a character of at most three bytes, packed into four: a text is converted by
+// copying each form as four bytes, the size byte with them, which the next form overwrites.
+struct ShortUtf8 {
+    char bytes[3] = {};
+    std::uint8_t size = 0;
+
+    constexpr std::string_view view() const { return {bytes, size}; }
+};
+static_assert(sizeof(ShortUtf8) == 4);
+
+// What each of the 256 codes becomes in UTF-8 output.
+using Utf8Forms = std::array<ShortUtf8, 256>;
+
+// The UTF-8 form of the character each code shows, computed at compile time: text is converted
+// by looking its codes up. Every glyph lies in the Basic Multilingual Plane: three bytes at most.
+inline constexpr Utf8Forms kCp866ToUtf8 = [] {
+    Utf8Forms table{};
+    for (std::size_t code = 0; code < table.size(); ++code) {
+        const Utf8Bytes form = encode_utf8(kCp866ToUnicode[code]);
+        if (form.size > 3) throw "a glyph beyond the Basic Multilingual Plane";
+        for (std::size_t i = 0; i < form.size; ++i)
+            table[code].bytes[i] = form.bytes[i];
+        table[code].size = form.size;
+    }
+    return table;
+}();
+
 // Appends the UTF-8 form of the character a code shows.
 inline void append_cp866_as_utf8(std::string& out, std::uint8_t code) {
-    append_utf8(out, to_unicode(code));
+    out += kCp866ToUtf8[code].view();
+}
+
+// Appends the forms of a CP866 text's codes.
+inline void append_utf8_forms(std::string& out, std::string_view text, const Utf8Forms& forms) {
+    const std::size_t start = out.size();
+    // Room for the widest forms, and for the size byte copied after the last.
+    out.resize(start + 3 * text.size() + 1);
+    char* next = out.data() + start;
+    for (const char c : text) {
+        const ShortUtf8& form = forms[static_cast<std::uint8_t>(c)];
+        std::memcpy(next, &form, sizeof form);
+        next += form.size;
+    }
+    out.resize(static_cast<std::size_t>(next - out.data()));
+}
+
+// Appends the UTF-8 form of a CP866 text.
+inline void append_cp866_as_utf8(std::string& out, std::string_view text) {
+    append_utf8_forms(out, text, kCp866ToUtf8);
 }
 
 // A CP866 text fixed at compile time; converts to std::string_view.

@@ -12,8 +12,13 @@
 
 namespace effrad {
 
-// The console and the keyboard line input of one run. Destroying it gives back whatever the
-// platform changed for the run (a terminal's settings and colours, signal handlers).
+// The status a run ends with, at once, when its output cannot be written (a full disk, a closed
+// output, a terminal that went away): whatever the dialogue does next would be lost.
+inline constexpr int kExitOutputFailed = 3;
+
+// The console and the keyboard line input of one run. Destroying it writes out any output still
+// collected and gives back whatever the platform changed for the run (a terminal's settings and
+// colours, signal handlers).
 class PlatformConsole {
 public:
     virtual ~PlatformConsole() = default;

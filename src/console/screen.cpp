@@ -20,6 +20,16 @@ Screen::Screen(int width, int height, Attribute attribute)
       attribute_(attribute) {}
 
 void Screen::clear() {
+    // The rows down to the last that holds something leave the area as scrolled-out rows do, so
+    // that a terminal keeps what was shown in its history.
+    const auto row = static_cast<std::ptrdiff_t>(width_);
+    auto end = cells_.end();
+    while (end != cells_.begin() &&
+           std::all_of(end - row, end, [](const Cell& cell) { return cell.code == ' '; })) {
+        end -= row;
+    }
+    for (auto start = cells_.begin(); start != end; start += row)
+        scrolled_out_.emplace_back(start, start + row);
     std::fill(cells_.begin(), cells_.end(), Cell{' ', attribute_});
     cursor_ = {0, 0};
 }

@@ -41,7 +41,8 @@ public:
     Position cursor() const { return cursor_; }
     Attribute attribute() const { return attribute_; }
 
-    // Every cell becomes a blank in the current attribute; the cursor goes to the top left.
+    // Every cell becomes a blank in the current attribute; the cursor goes to the top left. The
+    // rows down to the last one holding a character other than a blank count as scrolled out.
     void clear();
 
     // The foreground and the bright-background bit come from `colour`, the background colour
@@ -65,8 +66,8 @@ public:
     // How many times the text area has scrolled since it was made.
     long scroll_count() const { return scroll_count_; }
 
-    // The rows that scrolled out at the top since the last call, oldest first: a renderer puts
-    // them into the terminal's own history.
+    // The rows that left the area since the last call, oldest first, whether they scrolled out
+    // at the top or a clear gave them up: a renderer puts them into the terminal's own history.
     std::vector<std::vector<Cell>> take_scrolled_out();
 
 private:

@@ -6,16 +6,16 @@
 
 #include "console/byte_stream.h"
 #include "console/console.h"
+#include "console/cp866.h"
 
 namespace effrad {
 
-// A line end becomes `line_end` ("\n" on Unix, "\r\n" on Windows); clearing, colours, BS and
-// BEL write nothing; there is no text area, hence no wrap and no scroll. Each write request
+// A line end becomes `line_end` ("\n" on Unix, "\r\n" on Windows; no other); clearing, colours,
+// BS and BEL write nothing; there is no text area, hence no wrap and no scroll. Each write request
 // reaches the sink when it ends.
 class StreamConsole final : public Console {
 public:
-    explicit StreamConsole(ByteSink& sink, std::string_view line_end = "\n")
-        : sink_(sink), line_end_(line_end) {}
+    explicit StreamConsole(ByteSink& sink, std::string_view line_end = "\n");
 
     void clear_screen() override {}
     void set_text_colour(std::uint8_t) override {}
@@ -27,6 +27,7 @@ public:
 private:
     ByteSink& sink_;
     std::string_view line_end_;
+    const Utf8Forms& forms_;  // what each code becomes in the stream
     std::string pending_;
     bool at_line_start_ = true;
 };

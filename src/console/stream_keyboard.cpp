@@ -1,5 +1,7 @@
 #include "console/stream_keyboard.h"
 
+#include <algorithm>
+
 #include "console/cp866.h"
 #include "console/utf8.h"
 
@@ -18,7 +20,10 @@ std::optional<std::string> StreamKeyboard::read_line() {
     };
     bool carriage_return = false;  // held back: it is part of the line end when LF follows
     bool any = false;
-    for (std::optional<char> byte; (byte = next_byte());) {
+    for (;;) {
+        if (!carriage_return && !decoder.pending()) any = take_ascii_run(line) || any;
+        const std::optional<char> byte = next_byte();
+        if (!byte) break;
         any = true;
         if (*byte == '\n') break;
         if (carriage_return) take(U'\r');
@@ -37,17 +42,29 @@ std::optional<std::string> StreamKeyboard::read_line() {
     return line;
 }
 
+// ASCII other than CR and LF decodes to itself: a run of it, as far as it has been read, goes into
+// the line at once (cut at kMaxLineLength like any other character).
+bool StreamKeyboard::take_ascii_run(std::string& line) {
+    const std::size_t begin = next_;
+    std::size_t end = begin;
+    while (end < buffer_.size()) {
+        const auto byte = static_cast<std::uint8_t>(buffer_[end]);
+        if (byte >= 0x80 || byte == '\n' || byte == '\r') break;
+        ++end;
+    }
+    const std::size_t room = kMaxLineLength - std::min(line.size(), kMaxLineLength);
+    line.append(buffer_, begin, std::min(end - begin, room));
+    next_ = end;
+    return end > begin;
+}
+
 std::optional<char> StreamKeyboard::next_byte() {
     while (next_ == buffer_.size()) {
         if (ended_) return std::nullopt;
-        char chunk[4096];
-        const std::size_t n = input_.read(chunk, sizeof chunk);
-        if (n == 0) {
-            ended_ = true;
-        } else {
-            buffer_.assign(chunk, n);
-            next_ = 0;
-        }
+        buffer_.resize(kChunk);
+        buffer_.resize(input_.read(buffer_.data(), kChunk));
+        next_ = 0;
+        if (buffer_.empty()) ended_ = true;
     }
     return buffer_[next_++];
 }

@@ -20,8 +20,12 @@ public:
     std::optional<std::string> read_line() override;
 
 private:
+    static constexpr std::size_t kChunk = 4096;  // read at a time
+
     // The next byte of the input; nullopt at its end.
     std::optional<char> next_byte();
+    // Takes a run of plain ASCII from what has been read; true when there was one.
+    bool take_ascii_run(std::string& line);
 
     ByteSource& input_;
     Console& console_;

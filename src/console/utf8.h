@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/short_list.h"
 
@@ -76,7 +77,39 @@ private:
     int remaining_ = 0;
 };
 
+// The UTF-8 form of one character: `size` bytes (1 to 4) at the front of `bytes`.
+struct Utf8Bytes {
+    char bytes[4] = {};
+    std::uint8_t size = 0;
+
+    constexpr std::string_view view() const { return {bytes, size}; }
+};
+
+// The UTF-8 form of a character (at most U+10FFFF).
+constexpr Utf8Bytes encode_utf8(char32_t c) {
+    Utf8Bytes form;
+    auto byte = [&form](char32_t bits) { form.bytes[form.size++] = static_cast<char>(bits); };
+    if (c < 0x80) {
+        byte(c);
+    } else if (c < 0x800) {
+        byte(0xC0 | (c >> 6));
+        byte(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        byte(0xE0 | (c >> 12));
+        byte(0x80 | ((c >> 6) & 0x3F));
+        byte(0x80 | (c & 0x3F));
+    } else {
+        byte(0xF0 | (c >> 18));
+        byte(0x80 | ((c >> 12) & 0x3F));
+        byte(0x80 | ((c >> 6) & 0x3F));
+        byte(0x80 | (c & 0x3F));
+    }
+    return form;
+}
+
 // Appends the UTF-8 form of a character (at most U+10FFFF) to `out`.
-void append_utf8(std::string& out, char32_t c);
+inline void append_utf8(std::string& out, char32_t c) {
+    out += encode_utf8(c).view();
+}
 
 }  // namespace effrad

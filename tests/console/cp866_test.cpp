@@ -48,6 +48,50 @@ TEST(Cp866, EveryCodeShowsAsOneCell) {
     std::setlocale(LC_CTYPE, "C");
 }
 
+// The UTF-8 of a character, by the C library's converter.
+std::string system_utf8(char32_t c) {
+    iconv_t cd = iconv_open("UTF-8", "UTF-32LE");
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    char out[8] = {};
+    char* in_ptr = reinterpret_cast<char*>(&c);
+    char* out_ptr = out;
+    std::size_t in_left = sizeof c, out_left = sizeof out;
+    EXPECT_NE(iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left), static_cast<std::size_t>(-1));
+    iconv_close(cd);
+    return std::string(out, sizeof out - out_left);
+}
+
+// Texts are converted by table lookup, a whole text at a time: every code's form agrees with the
+// system's encoder, also amid other codes of every width (1 to 3 bytes), at either end of a text
+// and in a text of one code.
+TEST(Cp866, TextsConvertToUtf8) {
+    std::string all_codes;
+    for (int code = 0; code < 256; ++code) {
+        const auto c = static_cast<std::uint8_t>(code);
+        const std::string utf8 = system_utf8(to_unicode(c));
+        std::string one;
+        append_cp866_as_utf8(one, c);
+        EXPECT_EQ(one, utf8) << "code " << code;
+        all_codes.push_back(static_cast<char>(c));
+    }
+    for (const std::string& text : {all_codes, std::string(all_codes.rbegin(), all_codes.rend())}) {
+        std::string want;
+        for (const char c : text)
+            want += system_utf8(to_unicode(static_cast<std::uint8_t>(c)));
+        std::string got = "before ";
+        append_cp866_as_utf8(got, text);
+        EXPECT_EQ(got, "before " + want);
+    }
+    for (const char* single : {"\x01", "A", "\xa0"}) {
+        std::string got;
+        append_cp866_as_utf8(got, std::string_view(single));
+        EXPECT_EQ(got, system_utf8(to_unicode(static_cast<std::uint8_t>(single[0]))));
+    }
+    std::string unchanged = "x";
+    append_cp866_as_utf8(unchanged, std::string_view());
+    EXPECT_EQ(unchanged, "x");
+}
+
 TEST(Cp866, ControlCharactersMapToTheirCodes) {
     EXPECT_EQ(from_unicode(U'\t'), 9);
     EXPECT_EQ(from_unicode(U'\0'), 0);

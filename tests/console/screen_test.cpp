@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/screen_text.h"
 
@@ -107,6 +108,24 @@ TEST(Screen, ClearAfterWhiteBlanksInWhiteOnTheStartBackground) {
     EXPECT_EQ(screen.cursor(), (Position{0, 0}));
     EXPECT_TRUE(row_is_blank_in(screen, 0, 0x1F));
     EXPECT_TRUE(row_is_blank_in(screen, 1, 0x1F));
+}
+
+// A clear gives up the rows down to the last one holding a character, blank rows between them
+// included, as scrolled-out rows: a terminal then keeps them in its history. Rows of blanks at the
+// bottom, and an area of blanks alone, give up nothing.
+TEST(Screen, ClearGivesUpTheRowsDownToTheLastThatHoldsSomething) {
+    Screen screen(3, 5);
+    screen.put("ab\r\n\r\n c");
+    screen.clear();
+    const auto out = screen.take_scrolled_out();
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0][0].code, 'a');
+    EXPECT_EQ(out[1], std::vector<Cell>(3, Cell{' ', kLightGreyOnBlack}));
+    EXPECT_EQ(out[2][1].code, 'c');
+    EXPECT_EQ(screen.scroll_count(), 0);  // no scroll: a line being edited keeps its place
+    screen.set_text_colour(14);
+    screen.clear();
+    EXPECT_TRUE(screen.take_scrolled_out().empty());
 }
 
 }  // namespace

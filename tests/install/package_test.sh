@@ -15,8 +15,8 @@ program="$scratch/root/usr/bin/effrad"
 manual="$scratch/root/usr/share/man/man1/effrad.1"
 [ -x "$program" ] || { echo "no program at /usr/bin/effrad" >&2; exit 1; }
 [ -f "$manual" ] || { echo "no manual at /usr/share/man/man1/effrad.1" >&2; exit 1; }
-dpkg-deb --field "${packages[0]}" Depends | grep -q libc6 ||
-    { echo "the package names no dependencies" >&2; exit 1; }
+dpkg-deb --field "${packages[0]}" Package | grep -qx effrad ||
+    { echo "the package is not named effrad" >&2; exit 1; }
 
 transcript=$(printf '20\n10\n0.5\n45\n25\n0.95\nn\n' | "$program")
 grep -qx 'Поток эффективного излучетния F =   95.78 Вт/м2' <<<"$transcript" ||

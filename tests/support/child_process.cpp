@@ -171,7 +171,13 @@ ChildRun run_child(const std::vector<std::string>& command, const ChildOptions& 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, child_input, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, child_output, STDOUT_FILENO);
+    if (options.output == Stdio::DevFull) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
+    } else if (options.output == Stdio::Closed) {
+        posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, child_output, STDOUT_FILENO);
+    }
     posix_spawn_file_actions_adddup2(&actions, child_errors, STDERR_FILENO);
     // The test ignores SIGPIPE while it feeds the input (the program may end before reading all
     // of it); the program gets the default back.
@@ -179,7 +185,7 @@ ChildRun run_child(const std::vector<std::string>& command, const ChildOptions& 
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
     sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
+    if (!options.sigpipe_ignored) sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     struct sigaction ignore {
@@ -206,18 +212,20 @@ ChildRun run_child(const std::vector<std::string>& command, const ChildOptions& 
         return run;
     }
 
-    std::string_view piped = options.piped;
+    std::string input = options.piped;  // what is to be written next
+    std::string_view piped = input;
+    std::size_t exchanged = 0;
     std::string_view typed = terminal >= 0 ? std::string_view(options.typed) : std::string_view();
     if (to_input >= 0) ::fcntl(to_input, F_SETFL, O_NONBLOCK);
     if (terminal >= 0) ::fcntl(terminal, F_SETFL, O_NONBLOCK);
-    if (piped.empty()) close_fd(to_input);
+    if (piped.empty() && options.exchanges.empty()) close_fd(to_input);
     const Deadline deadline(kChildTimeout);
     while ((from_output >= 0 || from_errors >= 0 || terminal >= 0) && !deadline.passed()) {
         const auto terminal_events = static_cast<short>(POLLIN | (typed.empty() ? 0 : POLLOUT));
         pollfd fds[4] = {{from_output, POLLIN, 0},
                          {from_errors, POLLIN, 0},
                          {terminal, terminal_events, 0},
-                         {to_input, POLLOUT, 0}};
+                         {piped.empty() ? -1 : to_input, POLLOUT, 0}};
         if (::poll(fds, 4, static_cast<int>(deadline.left().count())) < 0 && errno != EINTR) {
             ADD_FAILURE() << "poll: " << std::strerror(errno);
             break;
@@ -225,15 +233,24 @@ ChildRun run_child(const std::vector<std::string>& command, const ChildOptions& 
         const auto readable = [](const pollfd& fd) {
             return (fd.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
         };
-        if (readable(fds[0])) read_into(from_output, run.output);
+        if (readable(fds[0])) {
+            read_into(from_output, run.output);
+            if (options.output_wanted && run.output.size() >= *options.output_wanted) {
+                close_fd(from_output);
+            }
+        }
         if (readable(fds[1])) read_into(from_errors, run.errors);
         if (readable(fds[2])) read_into(terminal, run.shown);
         if (terminal >= 0 && (fds[2].revents & POLLOUT) != 0 && !write_some(terminal, typed)) {
             typed = {};
         }
-        if (fds[3].revents != 0 && (!write_some(to_input, piped) || piped.empty())) {
-            close_fd(to_input);
+        if (fds[3].revents != 0 && !write_some(to_input, piped)) close_fd(to_input);
+        if (piped.empty() && exchanged < options.exchanges.size() &&
+            std::string_view(run.output).ends_with(options.exchanges[exchanged].after)) {
+            input = options.exchanges[exchanged++].reply;
+            piped = input;
         }
+        if (piped.empty() && exchanged == options.exchanges.size()) close_fd(to_input);
     }
     close_all();
     ::sigaction(SIGPIPE, &previous, nullptr);

@@ -64,13 +64,27 @@ std::optional<ProcessStatus> reap(pid_t pid, std::chrono::milliseconds timeout);
 enum class Stdio {
     Pipe,      // a pipe the test feeds or reads
     Terminal,  // the pseudo-terminal of the run, which the test types on and reads
+    DevFull,   // output only: /dev/full, where every write fails with ENOSPC
+    Closed,    // output only: no descriptor at all (>&-)
+};
+
+// A reply written to standard input once the output ends with `after`, as a person answers a
+// question only once it is shown.
+struct Exchange {
+    std::string after;
+    std::string reply;
 };
 
 struct ChildOptions {
     Stdio input = Stdio::Pipe;
     Stdio output = Stdio::Pipe;
-    // Fed to standard input when it is a pipe, which is then closed.
+    // Fed to standard input when it is a pipe, then the exchanges in turn; then it is closed.
     std::string piped;
+    std::vector<Exchange> exchanges;
+    // The child starts with SIGPIPE ignored instead of at its default action.
+    bool sigpipe_ignored = false;
+    // The reader of standard output goes away (closes its end) once it has this many bytes.
+    std::optional<std::size_t> output_wanted;
     // Written to the terminal as keys, in one go, when there is a terminal.
     std::string typed;
     // The terminal's size.
@@ -90,8 +104,7 @@ struct ChildRun {
 };
 
 // Starts `command` (the program's path, then its arguments) with the environment of the test,
-// feeds it, collects everything it writes until it ends, and reaps it. The child starts with
-// SIGPIPE at its default action.
+// feeds it, collects everything it writes until it ends, and reaps it.
 ChildRun run_child(const std::vector<std::string>& command, const ChildOptions& options = {});
 
 }  // namespace effrad::testing

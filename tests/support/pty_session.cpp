@@ -54,7 +54,7 @@ bool is_raw(const termios& settings) {
     const auto local = static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
     const auto input = static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
     return (settings.c_lflag & local) == 0 && (settings.c_iflag & input) == 0 &&
-           settings.c_cc[VMIN] == 1 && settings.c_cc[VTIME] == 0;
+           (settings.c_oflag & OPOST) == 0 && settings.c_cc[VMIN] == 1 && settings.c_cc[VTIME] == 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -145,7 +145,7 @@ void PtySession::start(const PtyOptions& options) {
     for (char** entry = environ; *entry != nullptr; ++entry) {
         if (std::strncmp(*entry, "TERM=", 5) != 0) environment.emplace_back(*entry);
     }
-    environment.emplace_back("TERM=xterm");
+    environment.push_back("TERM=" + options.term);
     std::vector<char*> envp;
     for (std::string& entry : environment)
         envp.push_back(entry.data());
@@ -269,6 +269,7 @@ bool PtySession::pump(milliseconds timeout) {
                 master_ended_ = true;
             } else {
                 terminal_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+                output_.append(buffer, static_cast<std::size_t>(n));
             }
         } else if (ended) {
             ::close(reports_);

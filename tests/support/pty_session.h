@@ -34,7 +34,8 @@ namespace effrad::testing {
 // Equal in every field a program can change: the four mode words, the control characters and
 // the speeds.
 ::testing::AssertionResult same_settings(const termios& expected, const termios& actual);
-// Raw as the program sets it: no canonical input, no echo, no signals from keys, no CR→NL.
+// Raw as the program sets it: no canonical input, no echo, no signals from keys, no CR→NL, and
+// output unprocessed (no LF→CR LF).
 bool is_raw(const termios& settings);
 
 struct PtyOptions {
@@ -45,13 +46,15 @@ struct PtyOptions {
     std::vector<std::string> command;
     // Starts the program with SIGHUP ignored, as nohup does.
     bool hangup_ignored = false;
+    // The terminal type the program is told (TERM).
+    std::string term = "xterm";
 };
 
 // Every wait lasts at most kChildTimeout before the test fails instead of hanging.
 class PtySession {
 public:
-    // Starts the command with TERM=xterm on a new pseudo-terminal of the given size. Fails the
-    // current test (the session is then not running) if it cannot.
+    // Starts the program (EFFRAD_BINARY unless told otherwise) on a new pseudo-terminal of the
+    // given size. Fails the current test (the session is then not running) if it cannot.
     explicit PtySession(PtyOptions options = {});
     // Kills the program if it still runs, and reaps every process it started.
     ~PtySession();
@@ -62,6 +65,9 @@ public:
     const VirtualTerminal& terminal() const { return terminal_; }
     bool started() const { return program_ > 0; }
     pid_t pid() const { return program_; }
+
+    // Every byte the program has sent to the terminal so far (read by the wait functions).
+    const std::string& output() const { return output_; }
 
     // The terminal settings the program found when it started.
     const termios& settings_at_start() const { return settings_at_start_; }
@@ -112,6 +118,7 @@ private:
     VirtualTerminal terminal_;
     int master_ = -1;
     bool master_ended_ = false;
+    std::string output_;
     int reports_ = -1;
     std::string report_bytes_;
     pid_t job_control_ = -1;

@@ -4,15 +4,22 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+
+#include "console/platform.h"
 
 namespace effrad {
 
 namespace {
 
-// Blocks until `fd` is ready for `events` (or has failed or ended).
-void wait_until_ready(int fd, short events) {
+// Waits until `fd` is ready for `events` (or has failed or ended), at most `timeout_ms` (-1: no
+// limit). False when the time ran out.
+bool wait_until_ready(int fd, short events, int timeout_ms = -1) {
     pollfd p{fd, events, 0};
-    while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+    for (;;) {
+        const int ready = ::poll(&p, 1, timeout_ms);
+        if (ready >= 0) return ready > 0;
+        if (errno != EINTR) return true;  // let the read or write report the failure
     }
 }
 
@@ -32,10 +39,23 @@ bool write_all(int fd, std::string_view bytes) {
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             wait_until_ready(fd, POLLOUT);
         } else {
+            if (n == 0) errno = EIO;  // a write that takes nothing will never take more
             return false;
         }
     }
     return true;
+}
+
+void FdSink::write(std::string_view bytes) {
+    if (!write_all(fd_, bytes)) end_for_write_error(errno);
+}
+
+void end_for_write_error(int error) {
+    std::string message = "effrad: write error: ";
+    message += std::strerror(error);
+    message += '\n';
+    write_all(STDERR_FILENO, message);  // standard error may be gone too: nothing more to do
+    ::_exit(kExitOutputFailed);
 }
 
 std::size_t FdSource::read(char* buffer, std::size_t size) {
@@ -52,6 +72,27 @@ std::size_t FdSource::read(char* buffer, std::size_t size) {
         ended_ = true;
     }
     return 0;
+}
+
+CollectingFdSink::CollectingFdSink(int fd) : fd_(fd) {
+    collected_.reserve(kCapacity);
+}
+
+void CollectingFdSink::write(std::string_view bytes) {
+    collected_.append(bytes);
+    if (collected_.size() >= kCapacity) flush();
+}
+
+void CollectingFdSink::flush() {
+    if (collected_.empty()) return;
+    if (!write_all(fd_, collected_)) end_for_write_error(errno);
+    collected_.clear();
+}
+
+bool FlushingInputWaiter::wait_for_input(std::optional<std::chrono::milliseconds> timeout) {
+    if (wait_until_ready(input_fd_, POLLIN, 0)) return true;
+    output_.flush();
+    return wait_until_ready(input_fd_, POLLIN, timeout ? static_cast<int>(timeout->count()) : -1);
 }
 
 }  // namespace effrad

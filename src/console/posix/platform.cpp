@@ -5,12 +5,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 
 #include "console/posix/fd_io.h"
 #include "console/posix/terminal_console.h"
 #include "console/posix/terminal_keyboard.h"
 #include "console/posix/terminal_session.h"
+#include "console/posix/terminfo.h"
 #include "console/stream_console.h"
 #include "console/stream_keyboard.h"
 #include "console/transcript.h"
@@ -19,15 +21,17 @@ namespace effrad {
 
 namespace {
 
-// Output to a pipe or a file: a plain transcript, whatever the input is.
+// Output to a pipe or a file: a plain transcript, whatever the input is. It is collected and
+// written in large pieces, and whenever the program is about to wait for input.
 class StreamPlatform final : public PlatformConsole {
 public:
     Console& console() override { return console_; }
     KeyboardLines& keyboard() override { return keyboard_; }
 
 private:
-    FdSink output_{STDOUT_FILENO};
-    FdSource input_{STDIN_FILENO};
+    CollectingFdSink output_{STDOUT_FILENO};  // last given back: what is left goes out
+    FlushingInputWaiter waiter_{STDIN_FILENO, output_};
+    FdSource input_{STDIN_FILENO, &waiter_};
     StreamConsole console_{output_};
     StreamKeyboard keyboard_{input_, console_};
 };
@@ -49,9 +53,25 @@ public:
 
 private:
     TerminalSession session_;  // first made, last given back
-    TerminalConsole console_{session_};
+    TerminalConsole console_{session_, terminal_capabilities(STDOUT_FILENO)};
     FdSource piped_input_{STDIN_FILENO, &console_};
     std::unique_ptr<KeyboardLines> keyboard_;
+};
+
+// The transcript beside a terminal, written at once so that it is complete however the program
+// ends. When it cannot be written, the terminal is given back before the program ends.
+class TranscriptSink final : public ByteSink {
+public:
+    explicit TranscriptSink(TerminalSession& session) : session_(session) {}
+    void write(std::string_view bytes) override {
+        if (write_all(STDOUT_FILENO, bytes)) return;
+        const int error = errno;
+        session_.restore();
+        end_for_write_error(error);
+    }
+
+private:
+    TerminalSession& session_;
 };
 
 // Keys typed on a terminal, output to a pipe or a file: the dialogue runs on the terminal as on a
@@ -68,9 +88,9 @@ public:
 private:
     UniqueFd terminal_;  // closed after the session has given it back
     TerminalSession session_;
-    TerminalConsole screen_{session_};
+    TerminalConsole screen_{session_, terminal_capabilities(terminal_.get())};
     TerminalKeyboard keys_{STDIN_FILENO, screen_, session_};
-    FdSink output_{STDOUT_FILENO};
+    TranscriptSink output_{session_};
     StreamConsole transcript_{output_};
     TeeConsole console_{screen_, transcript_};
     TranscribedKeyboard keyboard_{keys_, transcript_};

@@ -2,11 +2,14 @@
 
 namespace effrad {
 
-TerminalConsole::TerminalConsole(TerminalSession& session)
-    : TerminalConsole(session, session.size()) {}
+TerminalConsole::TerminalConsole(TerminalSession& session, TerminalCapabilities capabilities)
+    : TerminalConsole(session, session.size(), capabilities) {}
 
-TerminalConsole::TerminalConsole(TerminalSession& session, TerminalSize size)
-    : session_(session), screen_(size.columns, size.rows), renderer_(size.columns, size.rows) {}
+TerminalConsole::TerminalConsole(TerminalSession& session, TerminalSize size,
+                                 TerminalCapabilities capabilities)
+    : session_(session),
+      screen_(size.columns, size.rows),
+      renderer_(size.columns, size.rows, capabilities) {}
 
 void TerminalConsole::put_echo(std::string_view line) {
     for (const char c : line)

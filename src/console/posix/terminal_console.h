@@ -13,7 +13,7 @@ class TerminalConsole final : public Console, public InputWaiter {
 public:
     // The text area is the terminal's visible size now, fixed for the whole run; the attribute
     // starts as light grey on black, since a terminal cannot report its colours.
-    explicit TerminalConsole(TerminalSession& session);
+    TerminalConsole(TerminalSession& session, TerminalCapabilities capabilities);
 
     Screen& screen() { return screen_; }
 
@@ -28,7 +28,7 @@ public:
     bool wait_for_input(std::optional<std::chrono::milliseconds> timeout) override;
 
 private:
-    TerminalConsole(TerminalSession& session, TerminalSize size);
+    TerminalConsole(TerminalSession& session, TerminalSize size, TerminalCapabilities capabilities);
 
     TerminalSession& session_;
     Screen screen_;

@@ -135,6 +135,8 @@ TerminalSession::TerminalSession(int input_fd, int output_fd, bool raw_input)
         raw.c_iflag &=
             ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | IXOFF);
         raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+        // Output goes out as it is: an LF is one byte, not CR LF.
+        raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
         g_state.raw = raw;
@@ -156,7 +158,10 @@ TerminalSession::TerminalSession(int input_fd, int output_fd, bool raw_input)
 void TerminalSession::restore() {
     if (!active_) return;
     active_ = false;
-    write_all(output_fd_, kResetColours);
+    pending_ += kResetColours;
+    const bool written = write_all(output_fd_, pending_);
+    const int write_error = errno;
+    pending_.clear();
     if (raw_) ::tcsetattr(input_fd_, TCSADRAIN, &g_state.saved);
     g_state.have_termios = false;
     for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
@@ -166,6 +171,7 @@ void TerminalSession::restore() {
     ::close(g_state.wake_read);
     ::close(g_state.wake_write);
     g_state.wake_read = g_state.wake_write = -1;
+    if (!written) end_for_write_error(write_error);
 }
 
 void TerminalSession::interrupt() {
@@ -183,8 +189,21 @@ TerminalSize TerminalSession::size() const {
     return {};
 }
 
-void TerminalSession::write(std::string_view bytes) const {
-    write_all(output_fd_, bytes);
+void TerminalSession::write(std::string_view bytes) {
+    pending_ += bytes;
+    if (pending_.size() >= kCollectLimit) send_pending();
+}
+
+void TerminalSession::send_pending() {
+    if (pending_.empty()) return;
+    if (write_all(output_fd_, pending_)) {
+        pending_.clear();
+        return;
+    }
+    // Mostly the terminal has gone away. Should it still be there, it gets its settings back.
+    const int error = errno;
+    if (raw_) ::tcsetattr(input_fd_, TCSANOW, &g_state.saved);
+    end_for_write_error(error);
 }
 
 TerminalSession::Event TerminalSession::wait(std::optional<std::chrono::milliseconds> timeout) {
@@ -208,7 +227,12 @@ TerminalSession::Event TerminalSession::wait(std::optional<std::chrono::millisec
         }
         std::array<pollfd, 2> fds{pollfd{input_fd_, POLLIN, 0},
                                   pollfd{g_state.wake_read, POLLIN, 0}};
-        const int ready = ::poll(fds.data(), fds.size(), wait_ms);
+        // What is collected goes out before a wait, not while keys are there to be read.
+        int ready = pending_.empty() ? 0 : ::poll(fds.data(), fds.size(), 0);
+        if (ready == 0) {
+            send_pending();
+            ready = ::poll(fds.data(), fds.size(), wait_ms);
+        }
         if (ready < 0) {
             if (errno == EINTR) continue;
             return Event::Readable;  // let the read report the failure

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace effrad {
@@ -34,19 +35,31 @@ public:
     enum class Event { Readable, TimedOut, Resized, Resumed };
     // Waits until input_fd has something to read (or has ended), the timeout passes, the
     // terminal was resized, or the program was resumed after a stop (raw mode is back then).
+    // Collected output is written first unless there is input to read already.
     Event wait(std::optional<std::chrono::milliseconds> timeout);
 
-    void write(std::string_view bytes) const;
+    // Sends bytes to the terminal. They are collected and written together when the program
+    // waits (wait() finds no input to read), when much has collected, and when the terminal is
+    // given back, so that a key, or a paste, and all it draws cost one write(2). When the terminal
+    // takes them no more (it has gone away), the program ends with kExitOutputFailed.
+    void write(std::string_view bytes);
 
-    // Gives everything back: terminal settings, colours, signal handlers. Idempotent.
+    // Gives everything back: terminal settings, colours, signal handlers. Idempotent. When the
+    // colours can no longer be sent, the program ends with kExitOutputFailed.
     void restore();
 
     // Ctrl+C: gives the terminal back and ends the process by SIGINT's default action.
     [[noreturn]] void interrupt();
 
 private:
+    static constexpr std::size_t kCollectLimit = 64 * 1024;
+
+    // Writes out what write() collected.
+    void send_pending();
+
     int input_fd_;
     int output_fd_;
+    std::string pending_;
     bool raw_ = false;
     bool active_ = true;
 };
