@@ -515,6 +515,40 @@ TEST(EndToEndTerminal, KeysTypedWithOutputRedirectedDrawOnTheTerminalAndTranscri
     EXPECT_EQ(redirected.cursor_y, plain.cursor_y);
 }
 
+// A terminal that cannot place its cursor (TERM unset, or "dumb") gets the plain transcript
+// instead of escape sequences it would show as garbage; typed lines are echoed by the terminal
+// itself then. With the output redirected, the questions still come on the terminal.
+TEST(EndToEndTerminal, ATerminalWithoutCursorAddressingGetsPlainText) {
+    for (const std::string term : {"dumb", ""}) {
+        SCOPED_TRACE(term.empty() ? "TERM unset" : "TERM=" + term);
+        ChildOptions options;
+        options.term = term;
+        options.input = Stdio::Terminal;
+        options.output = Stdio::Terminal;
+        options.typed = cat(worked_example_lines("\r"), "n\r");
+        ChildRun run = run_child({EFFRAD_BINARY}, options);
+        ASSERT_TRUE(run.status.has_value());
+        EXPECT_TRUE(exited_with(*run.status, 0));
+        EXPECT_EQ(run.shown.find('\x1b'), std::string::npos) << "an escape sequence was sent";
+        // The texts in plain lines; the lines typed ahead are the terminal's own echo.
+        std::size_t at = 0;
+        for (const std::string_view text :
+             {std::string_view(testing::kBanner), kPrompts[0], kPrompts[5],
+              std::string_view(kWorkedExampleResult), kQuestion}) {
+            at = run.shown.find(text, at);
+            EXPECT_NE(at, std::string::npos) << text;
+        }
+
+        options.output = Stdio::Pipe;
+        run = run_child({EFFRAD_BINARY}, options);
+        ASSERT_TRUE(run.status.has_value());
+        EXPECT_TRUE(exited_with(*run.status, 0));
+        EXPECT_EQ(run.output, testing::worked_example_transcript());
+        EXPECT_EQ(run.shown.find('\x1b'), std::string::npos) << "an escape sequence was sent";
+        EXPECT_NE(run.shown.find(kWorkedExampleResult), std::string::npos);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Leaving by a signal
 

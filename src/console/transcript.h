@@ -42,6 +42,28 @@ private:
     Console& transcript_;
 };
 
+// A stream console on a terminal that shows typed lines itself (its own line editing, as on a
+// terminal that cannot be drawn on): the echo of a line is the terminal's, so none is written,
+// and the output stands at the start of a row after it.
+class TerminalEchoedConsole final : public Console {
+public:
+    explicit TerminalEchoedConsole(Console& console) : console_(console) {}
+
+    void clear_screen() override { console_.clear_screen(); }
+    void set_text_colour(std::uint8_t colour) override { console_.set_text_colour(colour); }
+    void put(std::string_view text) override {
+        console_.put(text);
+        if (!text.empty()) echoed_ = false;
+    }
+    void put_echo(std::string_view) override { echoed_ = true; }
+    void flush() override { console_.flush(); }
+    bool at_line_start() const override { return echoed_ || console_.at_line_start(); }
+
+private:
+    Console& console_;
+    bool echoed_ = false;
+};
+
 // Lines from a keyboard whose echo is drawn on the screen only (a line editor's), echoed into the
 // transcript as well.
 class TranscribedKeyboard final : public KeyboardLines {

@@ -90,6 +90,9 @@ struct ChildOptions {
     // The terminal's size.
     int columns = 80;
     int rows = 25;
+    // The terminal type the child is told (TERM); empty: TERM unset. The rest of the environment
+    // is the test's.
+    std::string term = "xterm";
 };
 
 struct ChildRun {

@@ -21,10 +21,15 @@ namespace effrad {
 
 namespace {
 
-// Output to a pipe or a file: a plain transcript, whatever the input is. It is collected and
-// written in large pieces, and whenever the program is about to wait for input.
+// Output to a pipe or a file, or to a terminal that cannot be drawn on: a plain transcript,
+// whatever the input is. It is collected and written in large pieces, and whenever the program
+// is about to wait for input. Lines typed on a terminal (in its own line editing) are echoed by
+// the terminal, not written again.
 class StreamPlatform final : public PlatformConsole {
 public:
+    explicit StreamPlatform(bool typed_on_terminal)
+        : console_(typed_on_terminal ? static_cast<Console&>(terminal_echoed_) : transcript_) {}
+
     Console& console() override { return console_; }
     KeyboardLines& keyboard() override { return keyboard_; }
 
@@ -32,7 +37,9 @@ private:
     CollectingFdSink output_{STDOUT_FILENO};  // last given back: what is left goes out
     FlushingInputWaiter waiter_{STDIN_FILENO, output_};
     FdSource input_{STDIN_FILENO, &waiter_};
-    StreamConsole console_{output_};
+    StreamConsole transcript_{output_};
+    TerminalEchoedConsole terminal_echoed_{transcript_};
+    Console& console_;
     StreamKeyboard keyboard_{input_, console_};
 };
 
@@ -40,7 +47,8 @@ private:
 // a pipe or a file are read as they are, with the screen kept up to date while they are awaited.
 class TerminalPlatform final : public PlatformConsole {
 public:
-    explicit TerminalPlatform(bool typed) : session_(STDIN_FILENO, STDOUT_FILENO, typed) {
+    TerminalPlatform(bool typed, TerminalCapabilities capabilities)
+        : session_(STDIN_FILENO, STDOUT_FILENO, typed), console_(session_, capabilities) {
         if (typed) {
             keyboard_ = std::make_unique<TerminalKeyboard>(STDIN_FILENO, console_, session_);
         } else {
@@ -53,7 +61,7 @@ public:
 
 private:
     TerminalSession session_;  // first made, last given back
-    TerminalConsole console_{session_, terminal_capabilities(STDOUT_FILENO)};
+    TerminalConsole console_;
     FdSource piped_input_{STDIN_FILENO, &console_};
     std::unique_ptr<KeyboardLines> keyboard_;
 };
@@ -79,8 +87,10 @@ private:
 // twice).
 class TranscribedTerminalPlatform final : public PlatformConsole {
 public:
-    explicit TranscribedTerminalPlatform(int terminal_fd)
-        : terminal_(terminal_fd), session_(STDIN_FILENO, terminal_fd, true) {}
+    TranscribedTerminalPlatform(int terminal_fd, TerminalCapabilities capabilities)
+        : terminal_(terminal_fd),
+          session_(STDIN_FILENO, terminal_fd, true),
+          screen_(session_, capabilities) {}
 
     Console& console() override { return console_; }
     KeyboardLines& keyboard() override { return keyboard_; }
@@ -88,9 +98,33 @@ public:
 private:
     UniqueFd terminal_;  // closed after the session has given it back
     TerminalSession session_;
-    TerminalConsole screen_{session_, terminal_capabilities(terminal_.get())};
+    TerminalConsole screen_;
     TerminalKeyboard keys_{STDIN_FILENO, screen_, session_};
     TranscriptSink output_{session_};
+    StreamConsole transcript_{output_};
+    TeeConsole console_{screen_, transcript_};
+    TranscribedKeyboard keyboard_{keys_, transcript_};
+};
+
+// Keys typed on a terminal that cannot be drawn on, output to a pipe or a file: the questions in
+// plain text on the terminal, the lines typed in its own line editing, and the transcript on
+// standard output.
+class PlainTranscribedTerminalPlatform final : public PlatformConsole {
+public:
+    explicit PlainTranscribedTerminalPlatform(int terminal_fd)
+        : terminal_(terminal_fd), terminal_output_(terminal_fd) {}
+
+    Console& console() override { return console_; }
+    KeyboardLines& keyboard() override { return keyboard_; }
+
+private:
+    UniqueFd terminal_;
+    FdSink terminal_output_;
+    StreamConsole terminal_text_{terminal_output_};
+    TerminalEchoedConsole screen_{terminal_text_};
+    FdSource input_{STDIN_FILENO};
+    StreamKeyboard keys_{input_, screen_};
+    FdSink output_{STDOUT_FILENO};
     StreamConsole transcript_{output_};
     TeeConsole console_{screen_, transcript_};
     TranscribedKeyboard keyboard_{keys_, transcript_};
@@ -105,15 +139,27 @@ int open_input_terminal() {
 
 }  // namespace
 
+// The screen is drawn only on a terminal whose description can place the cursor: not with TERM
+// unset, unknown or "dumb", where escape sequences would show as garbage.
 std::unique_ptr<PlatformConsole> open_console() {
     const bool input_is_terminal = ::isatty(STDIN_FILENO) == 1;
-    if (::isatty(STDOUT_FILENO) == 1) return std::make_unique<TerminalPlatform>(input_is_terminal);
+    if (::isatty(STDOUT_FILENO) == 1) {
+        if (const auto terminal = describe_terminal(STDOUT_FILENO); terminal.cursor_addressing) {
+            return std::make_unique<TerminalPlatform>(input_is_terminal, terminal.capabilities);
+        }
+        return std::make_unique<StreamPlatform>(input_is_terminal);
+    }
     if (input_is_terminal) {
         if (const int terminal = open_input_terminal(); terminal >= 0) {
-            return std::make_unique<TranscribedTerminalPlatform>(terminal);
+            if (const auto description = describe_terminal(terminal);
+                description.cursor_addressing) {
+                return std::make_unique<TranscribedTerminalPlatform>(terminal,
+                                                                     description.capabilities);
+            }
+            return std::make_unique<PlainTranscribedTerminalPlatform>(terminal);
         }
     }
-    return std::make_unique<StreamPlatform>();
+    return std::make_unique<StreamPlatform>(false);
 }
 
 }  // namespace effrad

@@ -1,19 +1,25 @@
 #include "console/posix/terminfo.h"
 
+#include <cstdint>
+
 // term.h defines a macro for every capability name: it comes last, and nothing here uses those
 // names.
 #include <term.h>
 
 namespace effrad {
 
-TerminalCapabilities terminal_capabilities(int fd) {
-    TerminalCapabilities capabilities;
+TerminalDescription describe_terminal(int fd) {
+    TerminalDescription description;
     int error = 0;
-    if (setupterm(nullptr, fd, &error) != 0) return capabilities;  // 0: OK, -1: ERR
-    capabilities.background_colour_erase = tigetflag("bce") > 0;
+    if (setupterm(nullptr, fd, &error) != 0) return description;  // 0: OK, -1: ERR
+    const char* place_cursor = tigetstr("cup");
+    // tigetstr answers (char*) -1 for a name that is no string capability, null for one absent.
+    description.cursor_addressing =
+        place_cursor != nullptr && place_cursor != reinterpret_cast<char*>(std::intptr_t{-1});
+    description.capabilities.background_colour_erase = tigetflag("bce") > 0;
     del_curterm(cur_term);  // the description is not needed any further
     cur_term = nullptr;
-    return capabilities;
+    return description;
 }
 
 }  // namespace effrad

@@ -6,8 +6,13 @@
 
 namespace effrad {
 
-// The capabilities of the terminal on `fd` as its description has them; none when there is no
-// description (TERM unset or unknown).
-TerminalCapabilities terminal_capabilities(int fd);
+// What the description of the terminal on `fd` says.
+struct TerminalDescription {
+    // It can place the cursor anywhere (cup), so the screen can be drawn on it: false for a
+    // terminal without a description (TERM unset or unknown) and for "dumb".
+    bool cursor_addressing = false;
+    TerminalCapabilities capabilities;  // none without a description
+};
+TerminalDescription describe_terminal(int fd);
 
 }  // namespace effrad

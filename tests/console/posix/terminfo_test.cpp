@@ -10,18 +10,27 @@
 namespace effrad {
 namespace {
 
-// The capabilities for TERM set to `term` (the variable is put back afterwards).
-TerminalCapabilities capabilities_of(const char* term) {
+// The description for TERM set to `term` (the variable is put back afterwards); TERM unset for
+// null.
+TerminalDescription description_of(const char* term) {
     const char* previous = std::getenv("TERM");
     const std::optional<std::string> saved = previous ? std::optional(previous) : std::nullopt;
-    ::setenv("TERM", term, 1);
-    const TerminalCapabilities capabilities = terminal_capabilities(STDERR_FILENO);
+    if (term != nullptr) {
+        ::setenv("TERM", term, 1);
+    } else {
+        ::unsetenv("TERM");
+    }
+    const TerminalDescription description = describe_terminal(STDERR_FILENO);
     if (saved) {
         ::setenv("TERM", saved->c_str(), 1);
     } else {
         ::unsetenv("TERM");
     }
-    return capabilities;
+    return description;
+}
+
+TerminalCapabilities capabilities_of(const char* term) {
+    return description_of(term).capabilities;
 }
 
 // Whether blanks can be erased comes from the terminal's description: xterm and the Linux
@@ -34,6 +43,18 @@ TEST(Terminfo, BackgroundColourEraseAsTheDescriptionSays) {
     EXPECT_FALSE(capabilities_of("screen").background_colour_erase);
     EXPECT_FALSE(capabilities_of("no-such-terminal-here").background_colour_erase);
     EXPECT_FALSE(capabilities_of("").background_colour_erase);
+}
+
+// The screen is drawn only where the cursor can be placed: not on "dumb", nor without a
+// description.
+TEST(Terminfo, CursorAddressingAsTheDescriptionSays) {
+    for (const char* term : {"xterm", "linux", "vt100", "screen"}) {
+        EXPECT_TRUE(description_of(term).cursor_addressing) << term;
+    }
+    EXPECT_FALSE(description_of("dumb").cursor_addressing);
+    EXPECT_FALSE(description_of("no-such-terminal-here").cursor_addressing);
+    EXPECT_FALSE(description_of("").cursor_addressing);
+    EXPECT_FALSE(description_of(nullptr).cursor_addressing);
 }
 
 }  // namespace
