@@ -12,7 +12,7 @@ import effrad
 
 
 def test_another_thread_runs_while_the_loop_computes():
-    T = np.linspace(-30.0, 50.0, 100_000)
+    T = np.linspace(-30.0, 50.0, 5_000_000)  # long enough to be caught inside on a busy machine
     state = {"in_flux": False, "done": False}
 
     def compute():
