@@ -57,9 +57,10 @@ Paint CellPainter::paint(const Screen& screen, std::size_t scrolled_rows) {
     Paint paint;
     std::optional<CellRect> rect = changed(front_, screen);
     // Rows that scrolled out of the model can scroll out of the console too, so that only the
-    // rows that came in need writing, when that is less to write. (A scroll of the whole height
-    // or more keeps nothing.)
-    if (scrolled_rows > 0 && scrolled_rows < static_cast<std::size_t>(height_) && rect) {
+    // rows that came in need writing, when that is less to write. The console fills only the
+    // part of the moved rows that the move uncovers: a scroll of more than half the height would
+    // leave rows in between as they were, so it is drawn instead.
+    if (scrolled_rows > 0 && scrolled_rows * 2 <= static_cast<std::size_t>(height_) && rect) {
         const int rows = static_cast<int>(scrolled_rows);
         const ConsoleCell fill{u' ', screen.attribute()};
         Front after_scroll = scrolled(rows, fill);

@@ -41,7 +41,12 @@ void WindowsConsole::put_echo(std::string_view line) {
 // The console reports no failures to the dialogue: a call that fails leaves its cells as they
 // were, and the next change of them draws them again.
 void WindowsConsole::flush() {
-    const Paint paint = painter_.paint(screen_, screen_.take_scrolled_out().size());
+    // Rows a clear pushes out are kept for a terminal's history; the console has none, and only
+    // rows that really scrolled moved up.
+    screen_.take_scrolled_out();
+    const long scrolled = screen_.scroll_count() - painted_scrolls_;
+    painted_scrolls_ = screen_.scroll_count();
+    const Paint paint = painter_.paint(screen_, static_cast<std::size_t>(scrolled));
     const int left = origin_.X;
     const int top = origin_.Y;
     const int right = left + screen_.width() - 1;

@@ -30,6 +30,7 @@ private:
     COORD origin_;  // the text area's top-left cell in the screen buffer
     Screen screen_;
     CellPainter painter_;
+    long painted_scrolls_ = 0;  // the screen's scroll count at the last paint
 };
 
 }  // namespace effrad

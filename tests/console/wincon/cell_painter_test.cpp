@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,10 +30,16 @@ public:
             const int rows = paint.scroll->rows;
             ASSERT_GT(rows, 0);
             ASSERT_LT(rows, height_);
-            for (int y = 0; y < height_; ++y) {
-                for (int x = 0; x < width_; ++x) {
-                    at(x, y) = y + rows < height_ ? at(x, y + rows) : paint.scroll->fill;
-                }
+            // As the console scrolls: the rows below `rows` move to the top, and only the part of
+            // where they were that they do not cover now is filled; rows in between (a scroll of
+            // more than half the height) keep what they showed.
+            for (int y = 0; y + rows < height_; ++y) {
+                for (int x = 0; x < width_; ++x)
+                    at(x, y) = at(x, y + rows);
+            }
+            for (int y = std::max(rows, height_ - rows); y < height_; ++y) {
+                for (int x = 0; x < width_; ++x)
+                    at(x, y) = paint.scroll->fill;
             }
         }
         for (const CellWrite& write : paint.writes) {
@@ -107,11 +114,15 @@ struct Rig {
     Rig(int width, int height, Attribute attribute = kLightGreyOnBlack)
         : screen(width, height, attribute), painter(width, height), console(width, height) {}
 
+    // As the Windows console flushes: rows a clear pushes out are no scroll.
     void flush() {
-        const Paint paint = painter.paint(screen, screen.take_scrolled_out().size());
-        console.apply(paint);
+        screen.take_scrolled_out();
+        const long scrolled = screen.scroll_count() - painted_scrolls;
+        painted_scrolls = screen.scroll_count();
+        console.apply(painter.paint(screen, static_cast<std::size_t>(scrolled)));
     }
 
+    long painted_scrolls = 0;
     Screen screen;
     CellPainter painter;
     SimulatedConsole console;
@@ -202,6 +213,15 @@ TEST(CellPainter, AScrollMovesTheRowsAndWritesOnlyWhatCameIn) {
     EXPECT_EQ(rig.console.scrolls, 1);
     EXPECT_EQ(rig.console.writes, 1);
     EXPECT_LE(rig.console.cells_written, 80u);
+    EXPECT_TRUE(rig.console.shows(rig.screen));
+
+    // More than half the height: the console would leave rows in between as they were.
+    rig.console.reset_counts();
+    for (int i = 0; i < 15; ++i) {
+        rig.screen.put(std::string(static_cast<std::size_t>(5 + i), static_cast<char>('A' + i)));
+        rig.screen.put("\r\n");
+    }
+    rig.flush();
     EXPECT_TRUE(rig.console.shows(rig.screen));
 
     // Scrolling the whole height keeps nothing: the rows are written.
