@@ -61,9 +61,9 @@ int run_calculation(std::span<const std::string_view> values, ByteSink& out, Byt
 namespace {
 
 // Lines longer than this are refused whole, so that memory stays bounded whatever the input.
-constexpr std::size_t kMaxTableLine = 64 * 1024;
+constexpr std::size_t kMaxTableLine = std::size_t{64} * 1024;
 // Output is written in pieces of about this size.
-constexpr std::size_t kOutputChunk = 64 * 1024;
+constexpr std::size_t kOutputChunk = std::size_t{64} * 1024;
 
 constexpr std::string_view kHeader = "T\tTd\tn\tlat\tT0\teps\tF";
 constexpr std::string_view kFullHeader = "\tF1\tKT\tKV\tCOB\tKOB\tF0";
@@ -230,7 +230,7 @@ int run_table(ByteSource& in, ByteSink& out, ByteSink& errors, bool full) {
     TableRun run(out, errors, full);
     std::string line;
     bool too_long = false;
-    std::array<char, 64 * 1024> buffer;
+    std::array<char, std::size_t{64} * 1024> buffer;
     for (std::size_t n; (n = in.read(buffer.data(), buffer.size())) > 0;) {
         std::string_view chunk(buffer.data(), n);
         for (;;) {

@@ -72,7 +72,7 @@ private:
 // program (end_for_write_error).
 class CollectingFdSink final : public ByteSink {
 public:
-    static constexpr std::size_t kCapacity = 64 * 1024;
+    static constexpr std::size_t kCapacity = std::size_t{64} * 1024;
 
     explicit CollectingFdSink(int fd);
     ~CollectingFdSink() override { flush(); }

@@ -52,7 +52,7 @@ public:
     [[noreturn]] void interrupt();
 
 private:
-    static constexpr std::size_t kCollectLimit = 64 * 1024;
+    static constexpr std::size_t kCollectLimit = std::size_t{64} * 1024;
 
     // Writes out what write() collected.
     void send_pending();

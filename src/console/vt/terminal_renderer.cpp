@@ -179,7 +179,8 @@ void TerminalRenderer::scroll_terminal(const std::vector<Cell>& lost_row, Attrib
 bool TerminalRenderer::draw_row(const Screen& screen, int y, int visible_width) {
     const int visible_height = std::min(height_, rows_);
     const Cell* model = &screen.cell({0, y});
-    const std::optional<Cell>* terminal = &front_[static_cast<std::size_t>(y * width_)];
+    const std::optional<Cell>* terminal =
+        &front_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_)];
     for (int x = 0; x < visible_width;) {
         const Cell& cell = model[x];
         if (terminal[x] == cell) {

@@ -77,10 +77,12 @@ private:
     int horizontal_move(std::optional<int> from, int to, int y, std::string* out) const;
     void set_pen(Attribute attribute);
     std::optional<Cell>& shown(Position p) {
-        return front_[static_cast<std::size_t>(p.y * width_ + p.x)];
+        return front_[static_cast<std::size_t>(p.y) * static_cast<std::size_t>(width_) +
+                      static_cast<std::size_t>(p.x)];
     }
     const std::optional<Cell>& shown(Position p) const {
-        return front_[static_cast<std::size_t>(p.y * width_ + p.x)];
+        return front_[static_cast<std::size_t>(p.y) * static_cast<std::size_t>(width_) +
+                      static_cast<std::size_t>(p.x)];
     }
     void mark_shown(Position from, Position to, const Cell& cell);
 
