@@ -4,6 +4,7 @@
 #include <iconv.h>
 
 #include <clocale>
+#include <cstdint>
 #include <cwchar>
 #include <set>
 #include <string>
@@ -20,10 +21,15 @@ TEST(Cp866, EveryCodeHasItsOwnCharacterAndComesBack) {
     }
 }
 
+// iconv_open answers (iconv_t) -1 when it cannot convert.
+bool opened(iconv_t cd) {
+    return reinterpret_cast<std::intptr_t>(cd) != -1;
+}
+
 // The printable half of the table must agree with the C library's own CP866 converter.
 TEST(Cp866, PrintableCodesAgreeWithTheSystemConverter) {
     iconv_t cd = iconv_open("UTF-32LE", "CP866");
-    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    ASSERT_TRUE(opened(cd));
     for (int code = 32; code < 256; ++code) {
         if (code == 127) continue;
         char in = static_cast<char>(code);
@@ -34,7 +40,7 @@ TEST(Cp866, PrintableCodesAgreeWithTheSystemConverter) {
         ASSERT_NE(iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left), static_cast<std::size_t>(-1));
         EXPECT_EQ(to_unicode(static_cast<std::uint8_t>(code)), out) << "code " << code;
     }
-    iconv_close(cd);
+    static_cast<void>(iconv_close(cd));
 }
 
 // A typed Tab or any other control code is echoed later as one visible cell: no code may show as
@@ -45,13 +51,13 @@ TEST(Cp866, EveryCodeShowsAsOneCell) {
         const auto c = static_cast<wchar_t>(to_unicode(static_cast<std::uint8_t>(code)));
         EXPECT_EQ(wcwidth(c), 1) << "code " << code;
     }
-    std::setlocale(LC_CTYPE, "C");
+    EXPECT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
 }
 
 // The UTF-8 of a character, by the C library's converter.
 std::string system_utf8(char32_t c) {
     iconv_t cd = iconv_open("UTF-8", "UTF-32LE");
-    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    EXPECT_TRUE(opened(cd));
     char out[8] = {};
     char* in_ptr = reinterpret_cast<char*>(&c);
     char* out_ptr = out;

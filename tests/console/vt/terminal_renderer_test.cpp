@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "console/cp866.h"
@@ -354,9 +355,11 @@ TEST_P(TerminalRendererOn, RandomOperationsKeepTheTerminalEqualToTheModel) {
 void expect_addresses_within(const std::string& bytes, int columns, int rows) {
     for (auto at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
         int row = 0, column = 0;
-        char final_byte = 0;
-        if (std::sscanf(bytes.c_str() + at + 2, "%d;%d%c", &row, &column, &final_byte) == 3 &&
-            final_byte == 'H') {
+        const char* end = bytes.data() + bytes.size();
+        const auto first = std::from_chars(bytes.data() + at + 2, end, row);
+        if (first.ec != std::errc{} || first.ptr == end || *first.ptr != ';') continue;
+        const auto second = std::from_chars(first.ptr + 1, end, column);
+        if (second.ec == std::errc{} && second.ptr != end && *second.ptr == 'H') {
             EXPECT_LE(row, rows);
             EXPECT_LE(column, columns);
         }
