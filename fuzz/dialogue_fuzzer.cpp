@@ -184,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
         reachable = step(reachable, lines[i], texts, echoes);
         expect(!reachable.empty(), [&] {
-            return "line " + std::to_string(i + 1) + " \"" + escaped(lines[i]) +
+            return "line " + std::to_string(i + 1) + " \"" + escaped(lines[i], true) +
                    "\" is neither the program's text nor the next echo";
         });
     }
@@ -199,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::sort(reachable.begin(), reachable.end());
     }
     expect(!reachable.empty(), [&] {
-        return "the last line \"" + escaped(last) +
+        return "the last line \"" + escaped(last, true) +
                "\" is neither the program's text nor the next echo";
     });
 
@@ -211,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool answered_no =
             last == std::string(kQuestion) + "n" || last == std::string(kQuestion) + "N";
         expect(answered_no,
-               [&] { return "status 0, yet the last line is \"" + escaped(last) + "\""; });
+               [&] { return "status 0, yet the last line is \"" + escaped(last, true) + "\""; });
     } else {
         expect(all_read, [&] { return "the question was cut short before the input ended"; });
     }

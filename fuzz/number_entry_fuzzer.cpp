@@ -8,7 +8,7 @@
 //   a zero and of an infinity included; strtod_l must also read the whole token;
 // - an integer token is accepted exactly when a small reference of the documented forms (prefix,
 //   digits of the base, 32-bit limits, two's complement, then 16 bits) gives a value, and then
-//   that value;
+//   that value; the 32-bit conversion beneath agrees with the reference too;
 // - the console shows the prompt and the echo, and for a refused token the entry message and the
 //   prompt again, nothing else.
 
@@ -89,8 +89,8 @@ double c_locale_strtod(const std::string& token) {
 
 // The integer forms: an optional sign; a base prefix ("0x", "0X", "$", "x", "X": 16; "%": 2;
 // "&": 8; none: 10); digits of the base. Base 10 within the 32-bit range; other bases below 2^32,
-// read as two's complement, a minus negating modulo 2^32. Then only -32768..32767 is stored.
-std::optional<std::int16_t> integer_reference(std::string_view token) {
+// read as two's complement, a minus negating modulo 2^32.
+std::optional<std::int32_t> integer_reference(std::string_view token) {
     bool negative = false;
     if (!token.empty() && (token[0] == '+' || token[0] == '-')) {
         negative = token[0] == '-';
@@ -131,22 +131,25 @@ std::optional<std::int16_t> integer_reference(std::string_view token) {
         std::from_chars(token.data(), token.data() + token.size(), magnitude, base);
     if (error != std::errc{} || end != token.data() + token.size()) return std::nullopt;
 
-    std::int64_t value = 0;
     if (base == 10) {
         const std::int64_t limit = negative ? std::int64_t{1} << 31 : (std::int64_t{1} << 31) - 1;
         if (magnitude > static_cast<std::uint64_t>(limit)) return std::nullopt;
-        value =
-            negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
-    } else {
-        if (magnitude > 0xFFFF'FFFFu) return std::nullopt;
-        const std::uint64_t bits = negative ? (std::uint64_t{1} << 32) - magnitude : magnitude;
-        const std::uint64_t word = bits & 0xFFFF'FFFFu;
-        value = word >= (std::uint64_t{1} << 31)
-                    ? static_cast<std::int64_t>(word) - (std::int64_t{1} << 32)
-                    : static_cast<std::int64_t>(word);
+        return static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(magnitude)
+                                                  : static_cast<std::int64_t>(magnitude));
     }
-    if (value < -32768 || value > 32767) return std::nullopt;
-    return static_cast<std::int16_t>(value);
+    if (magnitude > 0xFFFF'FFFFu) return std::nullopt;
+    const std::uint64_t word =
+        (negative ? (std::uint64_t{1} << 32) - magnitude : magnitude) & 0xFFFF'FFFFu;
+    return static_cast<std::int32_t>(word >= (std::uint64_t{1} << 31)
+                                         ? static_cast<std::int64_t>(word) - (std::int64_t{1} << 32)
+                                         : static_cast<std::int64_t>(word));
+}
+
+// A 16-bit variable stores only -32768..32767.
+std::optional<std::int16_t> integer16_reference(std::string_view token) {
+    const auto value = integer_reference(token);
+    if (!value || *value < -32768 || *value > 32767) return std::nullopt;
+    return static_cast<std::int16_t>(*value);
 }
 
 constexpr std::string_view kPrompt = "> ";
@@ -194,7 +197,17 @@ void check_integer(const std::string& line) {
     const bool accepted = INP_CHINTEGER(console, reader, kPrompt, value);
 
     const auto token = first_token(line);
-    const auto wanted = token ? integer_reference(*token) : std::nullopt;
+    if (token) {
+        // The 32-bit conversion beneath, whose limits the 16-bit check would hide.
+        const auto value32 = parse_integer(*token);
+        const auto wanted32 = integer_reference(*token);
+        expect(value32 == wanted32, [&] {
+            return "parse_integer(\"" + escaped(*token) +
+                   "\") = " + (value32 ? std::to_string(*value32) : "nullopt") +
+                   ", the reference " + (wanted32 ? std::to_string(*wanted32) : "nullopt");
+        });
+    }
+    const auto wanted = token ? integer16_reference(*token) : std::nullopt;
     expect(accepted == wanted.has_value(), [&] {
         return "integer entry " + std::string(accepted ? "accepts" : "refuses") + " \"" +
                escaped(token.value_or("")) + "\"";

@@ -9,13 +9,15 @@
 
 namespace effrad::fuzz {
 
-// Bytes as C-style text: printable ASCII as it is, everything else as \xNN.
-inline std::string escaped(std::string_view bytes) {
+// Bytes as C-style text: printable ASCII as it is, everything else as \xNN; with `utf8`, bytes
+// from 0x80 up stay as they are, for text known to be UTF-8.
+inline std::string escaped(std::string_view bytes, bool utf8 = false) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string text;
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F && byte != '\\' && byte != '"') {
+        if ((byte >= 0x20 && byte < 0x7F && byte != '\\' && byte != '"') ||
+            (utf8 && byte >= 0x80)) {
             text += c;
         } else {
             text += "\\x";
