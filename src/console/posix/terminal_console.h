@@ -33,6 +33,8 @@ private:
     TerminalSession& session_;
     Screen screen_;
     TerminalRenderer renderer_;
+    int rows_;                 // the terminal's visible rows
+    int shown_last_row_ = -1;  // the last row in use of what the terminal shows
 };
 
 }  // namespace effrad

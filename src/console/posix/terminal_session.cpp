@@ -31,6 +31,7 @@ struct SignalState {
     int wake_write = -1;
     volatile std::sig_atomic_t resized = 0;
     volatile std::sig_atomic_t resumed = 0;
+    volatile std::sig_atomic_t last_row = -1;
 };
 
 SignalState g_state;
@@ -45,9 +46,19 @@ void wake_up() {
     [[maybe_unused]] const ssize_t ignored = ::write(g_state.wake_write, &byte, 1);
 }
 
+// The bytes that give the terminal back after `reset`: the colours, and the cursor on a fresh
+// line below the last row in use (when anything was drawn). Into `out`, without allocating.
+std::size_t restoring_bytes(std::string_view reset, char* out) {
+    std::size_t length = reset.copy(out, reset.size());
+    const int last_row = g_state.last_row;
+    if (last_row >= 0) length += fresh_line_below(last_row, out + length);
+    return length;
+}
+
 void emergency_restore() {
-    [[maybe_unused]] const ssize_t ignored =
-        ::write(g_state.output_fd, kCancelAndResetColours, sizeof kCancelAndResetColours - 1);
+    char bytes[sizeof kCancelAndResetColours + kFreshLineBelowSize];
+    const std::size_t length = restoring_bytes(kCancelAndResetColours, bytes);
+    [[maybe_unused]] const ssize_t ignored = ::write(g_state.output_fd, bytes, length);
     if (g_state.have_termios) ::tcsetattr(g_state.termios_fd, TCSANOW, &g_state.saved);
 }
 
@@ -156,7 +167,9 @@ TerminalSession::TerminalSession(int input_fd, int output_fd, bool raw_input)
 void TerminalSession::restore() {
     if (!active_) return;
     active_ = false;
-    write_all(output_fd_, kResetColours);
+    char bytes[kResetColours.size() + kFreshLineBelowSize];
+    write_all(output_fd_, std::string_view(bytes, restoring_bytes(kResetColours, bytes)));
+    g_state.last_row = -1;
     if (raw_) ::tcsetattr(input_fd_, TCSADRAIN, &g_state.saved);
     g_state.have_termios = false;
     for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
@@ -185,6 +198,10 @@ TerminalSize TerminalSession::size() const {
 
 void TerminalSession::write(std::string_view bytes) const {
     write_all(output_fd_, bytes);
+}
+
+void TerminalSession::set_last_row(int row) {
+    g_state.last_row = row;
 }
 
 TerminalSession::Event TerminalSession::wait(std::optional<std::chrono::milliseconds> timeout) {

@@ -5,7 +5,9 @@
 // terminal back and stops; on SIGCONT raw mode returns and the caller repaints.
 //
 // Bytes it sends itself (the rest comes from the renderer): kResetColours when the terminal is
-// given back, kCancelAndResetColours from a signal handler.
+// given back, kCancelAndResetColours from a signal handler; then, on either way, and at a stop,
+// fresh_line_below() the last row in use, so that the shell's next line (its prompt, "Terminated",
+// "Stopped") comes below what the program showed instead of after the text on the cursor's row.
 #pragma once
 
 #include <chrono>
@@ -37,6 +39,10 @@ public:
     Event wait(std::optional<std::chrono::milliseconds> timeout);
 
     void write(std::string_view bytes) const;
+
+    // The lowest row of the terminal that shows anything (from 0), -1 for none: where the
+    // program ends, by a signal too, the cursor goes to the start of the row below it.
+    void set_last_row(int row);
 
     // Gives everything back: terminal settings, colours, signal handlers. Idempotent.
     void restore();
