@@ -333,6 +333,8 @@ TEST(EndToEndFault, StopAndContinueWhileAKeyIsHalfTyped) {
     ASSERT_TRUE(wait_for_prompt(session, 0, kFirstPromptRow));
 
     session.send("12\x1b");
+    // "12" shows once all three bytes were taken: then the Esc waits for its timeout.
+    ASSERT_TRUE(wait_for_typed(session, 0, kFirstPromptRow, "12"));
     session.send_signal(SIGTSTP);
     ASSERT_TRUE(session.wait_until_stopped());
     EXPECT_TRUE(same_settings(session.settings_at_start(), session.settings()));
