@@ -476,10 +476,27 @@ StreamedRun run_streamed(const InputPieces& next_piece, std::chrono::seconds lim
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, &previous);
 
+    // AddressSanitizer, when the program is built with it, holds freed memory back (up to 256 MiB)
+    // to catch its use: a small quarantine lets the peak show what the program itself keeps.
+    std::vector<std::string> environment;
+    std::string sanitizer_options = "ASAN_OPTIONS=quarantine_size_mb=1";
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::string_view(*entry).starts_with("ASAN_OPTIONS=")) {
+            sanitizer_options = cat(*entry, ":quarantine_size_mb=1");
+        } else {
+            environment.emplace_back(*entry);
+        }
+    }
+    environment.push_back(sanitizer_options);
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
     std::string binary = EFFRAD_BINARY;
     char* const argv[] = {binary.data(), nullptr};
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, binary.c_str(), &actions, &attributes, argv, environ);
+    const int spawned = posix_spawn(&pid, binary.c_str(), &actions, &attributes, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     for (const int fd : {in[0], out[1], err[1]})
