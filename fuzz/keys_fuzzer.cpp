@@ -9,9 +9,10 @@
 // or a change of colour.
 //
 // Oracle, after every key: the line never holds more than 254 characters and the cursor stays in
-// the text area. After every write request (each chunk, each Enter, each event): every visible
-// cell of the terminal shows the character and the colours of the model's cell, never bold, and
-// the terminal's cursor stands on the model's (held inside the visible part).
+// the text area; the line, its cells and the cursor are what a small model of the documented
+// editing keys makes of the keys. After every write request (each chunk, each Enter, each event):
+// every visible cell of the terminal shows the character and the colours of the model's cell, never
+// bold, and the terminal's cursor stands on the model's (held inside the visible part).
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -34,6 +35,7 @@
 namespace {
 
 using namespace effrad;
+using effrad::fuzz::escaped;
 using effrad::fuzz::expect;
 using effrad::fuzz::fail;
 
@@ -123,6 +125,103 @@ private:
     int rows_;
 };
 
+// What the line editor must make of the keys, as the README describes them: a character is
+// appended at the end (up to 254) or replaces the one under the cursor; Backspace deletes the
+// last character, only at the end; Left, Right, Home and End move within the line; Esc erases
+// it. The characters stand in the cells from where the line started, row after row, following
+// the area as it scrolls.
+class LineModel {
+public:
+    explicit LineModel(const Screen& screen)
+        : screen_(screen), start_(screen.cursor()), start_scrolls_(screen.scroll_count()) {}
+
+    void apply(const Key& key) {
+        switch (key.kind) {
+            case Key::Kind::Character:
+                if (cursor_ < line_.size()) {
+                    line_[cursor_++] = static_cast<char>(key.code);
+                } else if (line_.size() < kMaxLineLength) {
+                    line_ += static_cast<char>(key.code);
+                    ++cursor_;
+                }
+                break;
+            case Key::Kind::Backspace:
+                if (cursor_ == line_.size() && !line_.empty()) {
+                    line_.pop_back();
+                    cursor_ = line_.size();
+                }
+                break;
+            case Key::Kind::Left:
+                if (cursor_ > 0) --cursor_;
+                break;
+            case Key::Kind::Right:
+                if (cursor_ < line_.size()) ++cursor_;
+                break;
+            case Key::Kind::Home:
+                cursor_ = 0;
+                break;
+            case Key::Kind::End:
+                cursor_ = line_.size();
+                break;
+            case Key::Kind::Erase:
+                line_.clear();
+                cursor_ = 0;
+                break;
+            case Key::Kind::Enter:
+            case Key::Kind::Interrupt:
+                break;
+        }
+        longest_ = std::max(longest_, line_.size());
+    }
+
+    // The editor's line and the cells of the text area agree with the model.
+    void check_line(const std::string& line) const {
+        expect(line == line_, [&] {
+            return "the line is \"" + escaped(line) + "\", the keys make \"" + escaped(line_) +
+                   "\"";
+        });
+        for (std::size_t i = 0; i < longest_; ++i) {
+            const auto cell = cell_of(i);
+            if (!cell) continue;
+            const std::uint8_t shown = screen_.cell(*cell).code;
+            const std::uint8_t wanted =
+                i < line_.size() ? static_cast<std::uint8_t>(line_[i]) : ' ';
+            expect(shown == wanted, [&] {
+                return "character " + std::to_string(i) + " of the line shows code " +
+                       std::to_string(shown) + " instead of " + std::to_string(wanted);
+            });
+        }
+    }
+
+    // So does the cursor: on the cell of its character, or at the top left while that cell has
+    // scrolled out.
+    void check_cursor() const {
+        const Position cursor = cell_of(cursor_).value_or(Position{0, 0});
+        expect(screen_.cursor() == cursor, [&] {
+            return "the cursor at " + std::to_string(screen_.cursor().x) + "," +
+                   std::to_string(screen_.cursor().y) + " instead of " + std::to_string(cursor.x) +
+                   "," + std::to_string(cursor.y) + " (character " + std::to_string(cursor_) + ")";
+        });
+    }
+
+private:
+    // The cell of the index-th character; nullopt once it has scrolled out above the area.
+    std::optional<Position> cell_of(std::size_t index) const {
+        const long width = screen_.width();
+        const long top = start_.y - (screen_.scroll_count() - start_scrolls_);
+        const long linear = top * width + start_.x + static_cast<long>(index);
+        if (linear < 0) return std::nullopt;
+        return Position{static_cast<int>(linear % width), static_cast<int>(linear / width)};
+    }
+
+    const Screen& screen_;
+    Position start_;
+    long start_scrolls_;
+    std::string line_;
+    std::size_t cursor_ = 0;
+    std::size_t longest_ = 0;  // the cells beyond the line that it once covered are blank again
+};
+
 class Run {
 public:
     Run(FuzzedDataProvider& in, Rig& rig) : in_(in), rig_(rig) { start_line(); }
@@ -131,11 +230,18 @@ public:
     bool apply(const Key& key) {
         if (key.kind == Key::Kind::Interrupt) return false;
         const bool done = editor_->apply(key);
-        check_line(editor_->line());
+        expect(editor_->line().size() <= kMaxLineLength, [&] {
+            return "a line of " + std::to_string(editor_->line().size()) + " characters";
+        });
         rig_.check_model();
         if (done) {
+            model_->check_line(editor_->line());  // the cursor has gone on to the next row
             rig_.flush();
             start_line();
+        } else {
+            model_->apply(key);
+            model_->check_line(editor_->line());
+            model_->check_cursor();
         }
         return true;
     }
@@ -158,16 +264,13 @@ private:
             0, in_.ConsumeIntegralInRange<std::size_t>(0, kPromptText.size())));
         rig_.flush();
         editor_.emplace(rig_.screen());
-    }
-
-    static void check_line(const std::string& line) {
-        expect(line.size() <= kMaxLineLength,
-               [&] { return "a line of " + std::to_string(line.size()) + " characters"; });
+        model_.emplace(rig_.screen());
     }
 
     FuzzedDataProvider& in_;
     Rig& rig_;
     std::optional<LineEditor> editor_;
+    std::optional<LineModel> model_;
 };
 
 }  // namespace
