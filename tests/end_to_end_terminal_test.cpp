@@ -583,8 +583,11 @@ TEST_P(EndToEndTerminalSignal, EndsTheProgramByTheSignalWithTheTerminalGivenBack
     VirtualTerminal& vt = session.terminal();
     EXPECT_EQ(vt.row_text(kFirstPromptRow), entry_row(0, "12"));  // no message, screen kept
     EXPECT_EQ(vt.row_text(kFirstPromptRow + 1), "");
+    // The shell continues on a fresh line below, in the terminal's own colours.
+    EXPECT_EQ(vt.cursor_x(), 0);
+    EXPECT_EQ(vt.cursor_y(), kFirstPromptRow + 1);
     vt.feed("x");
-    EXPECT_EQ(vt.cell(kValueColumn + 2, kFirstPromptRow).foreground, -1);
+    EXPECT_EQ(vt.cell(0, kFirstPromptRow + 1).foreground, -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

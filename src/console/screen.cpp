@@ -89,6 +89,17 @@ void Screen::scroll_up() {
     ++scroll_count_;
 }
 
+int Screen::last_used_row() const {
+    for (int y = height_ - 1; y >= 0; --y) {
+        if (cursor_.y == y && cursor_.x > 0) return y;
+        for (int x = 0; x < width_; ++x) {
+            const Cell& c = cell({x, y});
+            if (c.code != ' ' || (c.attribute & 0xF0) != 0) return y;
+        }
+    }
+    return -1;
+}
+
 std::vector<std::vector<Cell>> Screen::take_scrolled_out() {
     return std::exchange(scrolled_out_, {});
 }

@@ -63,6 +63,10 @@ public:
     void set_cursor(Position p) { cursor_ = p; }
     void erase_cell(Position p) { cells_[index(p)] = Cell{' ', attribute_}; }
 
+    // The lowest row that shows anything: a character other than a blank, a background other
+    // than black, or the cursor past the row's first column. -1 when the whole area is empty.
+    int last_used_row() const;
+
     // How many times the text area has scrolled since it was made.
     long scroll_count() const { return scroll_count_; }
 

@@ -128,5 +128,24 @@ TEST(Screen, ClearGivesUpTheRowsDownToTheLastThatHoldsSomething) {
     EXPECT_TRUE(screen.take_scrolled_out().empty());
 }
 
+// The last row in use is where the program's screen ends for the shell that continues below it:
+// text, a visible background, or the cursor past a row's start count; blanks do not.
+TEST(Screen, LastUsedRow) {
+    Screen screen(4, 4);
+    EXPECT_EQ(screen.last_used_row(), -1);
+    screen.put("ab\r\n\r\n");  // the cursor at the start of row 2
+    EXPECT_EQ(screen.last_used_row(), 0);
+    screen.put("  ");  // blanks leave nothing, but the cursor stands past the row's start
+    EXPECT_EQ(screen.last_used_row(), 2);
+    screen.set_cursor({0, 1});
+    EXPECT_EQ(screen.last_used_row(), 0);
+    screen.put("\r\n\r\n\r\nabcd");  // fills the bottom row; the cursor wraps, the area scrolls
+    EXPECT_EQ(screen.last_used_row(), 2);
+    EXPECT_EQ(screen.cursor(), (Position{0, 3}));
+
+    const Screen blue(4, 4, 0x10);  // blanks on a blue background are seen
+    EXPECT_EQ(blue.last_used_row(), 3);
+}
+
 }  // namespace
 }  // namespace effrad

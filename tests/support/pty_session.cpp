@@ -222,7 +222,27 @@ void PtySession::send(std::string_view keys) {
         ADD_FAILURE() << "keys sent after the terminal hung up";
         return;
     }
-    if (!write_all(master_, keys)) ADD_FAILURE() << "writing keys: " << std::strerror(errno);
+    // A paste longer than the terminal's input queue goes in pieces, and the program's output is
+    // read meanwhile: the program takes no more keys while its own writes wait to be read.
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    constexpr milliseconds kNoKeysTaken{10'000};
+    using Clock = std::chrono::steady_clock;
+    auto deadline = Clock::now() + kNoKeysTaken;
+    while (!keys.empty()) {
+        const ssize_t n = ::write(master_, keys.data(), keys.size());
+        if (n > 0) {
+            keys.remove_prefix(static_cast<std::size_t>(n));
+            deadline = Clock::now() + kNoKeysTaken;
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            ADD_FAILURE() << "writing keys: " << std::strerror(errno);
+            return;
+        } else if (Clock::now() >= deadline) {
+            ADD_FAILURE() << "the program took no keys for " << kNoKeysTaken.count() << " ms";
+            return;
+        } else {
+            pump(milliseconds(10));
+        }
+    }
 }
 
 void PtySession::send_signal(int signal) {

@@ -74,7 +74,8 @@ public:
     // The terminal settings now (read through the master side).
     termios settings() const;
 
-    // Writes bytes to the terminal as keys, in one write.
+    // Writes bytes to the terminal as keys: in one write when the terminal takes them at once (as
+    // a short paste arrives), a long paste in pieces while the program's output is read.
     void send(std::string_view keys);
     // Sends a signal to the program.
     void send_signal(int signal);

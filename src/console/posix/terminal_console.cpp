@@ -1,5 +1,7 @@
 #include "console/posix/terminal_console.h"
 
+#include <algorithm>
+
 namespace effrad {
 
 TerminalConsole::TerminalConsole(TerminalSession& session, TerminalCapabilities capabilities)
@@ -9,7 +11,8 @@ TerminalConsole::TerminalConsole(TerminalSession& session, TerminalSize size,
                                  TerminalCapabilities capabilities)
     : session_(session),
       screen_(size.columns, size.rows),
-      renderer_(size.columns, size.rows, capabilities) {}
+      renderer_(size.columns, size.rows, capabilities),
+      rows_(size.rows) {}
 
 void TerminalConsole::put_echo(std::string_view line) {
     for (const char c : line)
@@ -19,7 +22,9 @@ void TerminalConsole::put_echo(std::string_view line) {
 
 void TerminalConsole::flush() {
     const std::string bytes = renderer_.render(screen_, screen_.take_scrolled_out());
-    if (!bytes.empty()) session_.write(bytes);
+    if (bytes.empty()) return;
+    session_.write(bytes);
+    session_.set_last_row(std::min(screen_.last_used_row(), rows_ - 1));
 }
 
 bool TerminalConsole::wait_for_input(std::optional<std::chrono::milliseconds> timeout) {
@@ -33,6 +38,7 @@ bool TerminalConsole::wait_for_input(std::optional<std::chrono::milliseconds> ti
             case TerminalSession::Event::Resumed: {
                 const TerminalSize size = session_.size();
                 renderer_.resize(size.columns, size.rows);
+                rows_ = size.rows;
                 flush();
                 break;
             }

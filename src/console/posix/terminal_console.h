@@ -33,6 +33,7 @@ private:
     TerminalSession& session_;
     Screen screen_;
     TerminalRenderer renderer_;
+    int rows_;  // the terminal's visible rows
 };
 
 }  // namespace effrad

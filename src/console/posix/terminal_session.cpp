@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -31,6 +32,7 @@ struct SignalState {
     int wake_write = -1;
     volatile std::sig_atomic_t resized = 0;
     volatile std::sig_atomic_t resumed = 0;
+    volatile std::sig_atomic_t last_row = -1;
 };
 
 SignalState g_state;
@@ -45,9 +47,19 @@ void wake_up() {
     [[maybe_unused]] const ssize_t ignored = ::write(g_state.wake_write, &byte, 1);
 }
 
+// The bytes that give the terminal back after `reset`: the colours, and the cursor on a fresh
+// line below the last row in use (when anything was drawn). Into `out`, without allocating.
+std::size_t restoring_bytes(std::string_view reset, char* out) {
+    std::size_t length = reset.copy(out, reset.size());
+    const int last_row = g_state.last_row;
+    if (last_row >= 0) length += fresh_line_below(last_row, out + length);
+    return length;
+}
+
 void emergency_restore() {
-    [[maybe_unused]] const ssize_t ignored =
-        ::write(g_state.output_fd, kCancelAndResetColours, sizeof kCancelAndResetColours - 1);
+    char bytes[sizeof kCancelAndResetColours + kFreshLineBelowSize];
+    const std::size_t length = restoring_bytes(kCancelAndResetColours, bytes);
+    [[maybe_unused]] const ssize_t ignored = ::write(g_state.output_fd, bytes, length);
     if (g_state.have_termios) ::tcsetattr(g_state.termios_fd, TCSANOW, &g_state.saved);
 }
 
@@ -158,10 +170,12 @@ TerminalSession::TerminalSession(int input_fd, int output_fd, bool raw_input)
 void TerminalSession::restore() {
     if (!active_) return;
     active_ = false;
-    pending_ += kResetColours;
+    char bytes[kResetColours.size() + kFreshLineBelowSize];
+    pending_.append(bytes, restoring_bytes(kResetColours, bytes));
     const bool written = write_all(output_fd_, pending_);
     const int write_error = errno;
     pending_.clear();
+    g_state.last_row = -1;
     if (raw_) ::tcsetattr(input_fd_, TCSADRAIN, &g_state.saved);
     g_state.have_termios = false;
     for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
@@ -198,12 +212,21 @@ void TerminalSession::send_pending() {
     if (pending_.empty()) return;
     if (write_all(output_fd_, pending_)) {
         pending_.clear();
+        g_state.last_row = last_row_;
         return;
     }
     // Mostly the terminal has gone away. Should it still be there, it gets its settings back.
     const int error = errno;
     if (raw_) ::tcsetattr(input_fd_, TCSANOW, &g_state.saved);
     end_for_write_error(error);
+}
+
+void TerminalSession::set_last_row(int row) {
+    last_row_ = row;
+    // While bytes wait to go out, the terminal shows the screen before them, the one after them,
+    // or (cut short by a signal) something of both: below the last row of both is below all.
+    const int shown = g_state.last_row;
+    g_state.last_row = pending_.empty() ? row : std::max(shown, row);
 }
 
 TerminalSession::Event TerminalSession::wait(std::optional<std::chrono::milliseconds> timeout) {

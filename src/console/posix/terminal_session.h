@@ -5,7 +5,9 @@
 // terminal back and stops; on SIGCONT raw mode returns and the caller repaints.
 //
 // Bytes it sends itself (the rest comes from the renderer): kResetColours when the terminal is
-// given back, kCancelAndResetColours from a signal handler.
+// given back, kCancelAndResetColours from a signal handler; then, on either way, and at a stop,
+// fresh_line_below() the last row in use, so that the shell's next line (its prompt, "Terminated",
+// "Stopped") comes below what the program showed instead of after the text on the cursor's row.
 #pragma once
 
 #include <chrono>
@@ -44,6 +46,11 @@ public:
     // takes them no more (it has gone away), the program ends with kExitOutputFailed.
     void write(std::string_view bytes);
 
+    // The lowest row of the terminal that shows anything once the bytes written so far have gone
+    // out (from 0), -1 for none: where the program ends, by a signal too, the cursor goes to the
+    // start of the row below it.
+    void set_last_row(int row);
+
     // Gives everything back: terminal settings, colours, signal handlers. Idempotent. When the
     // colours can no longer be sent, the program ends with kExitOutputFailed.
     void restore();
@@ -60,6 +67,7 @@ private:
     int input_fd_;
     int output_fd_;
     std::string pending_;
+    int last_row_ = -1;  // as set_last_row() was told, for when the pending bytes have gone out
     bool raw_ = false;
     bool active_ = true;
 };

@@ -11,6 +11,7 @@
 
 #include "console/cp866.h"
 #include "console/screen.h"
+#include "console/vt/sequences.h"
 #include "support/virtual_terminal.h"
 
 namespace effrad {
@@ -405,6 +406,27 @@ TEST_P(TerminalRendererOn, InvalidateRepaintsEverything) {
     // With bce: the colours, an erase of the whole screen, and the text.
     if (GetParam().background_colour_erase) {
         EXPECT_LT(repaint.size(), 30u);
+    }
+}
+
+// Where the program leaves the cursor at its end: the start of the row below a given row, the
+// terminal scrolling when that is its bottom row.
+TEST(TerminalRenderer, FreshLineBelowARow) {
+    for (const int row : {0, 2, 4}) {
+        SCOPED_TRACE("below row " + std::to_string(row));
+        VirtualTerminal vt(10, 5);
+        vt.feed("\x1b[1;1Htop\x1b[5;1Hbottom\x1b[2;4H");
+        char bytes[kFreshLineBelowSize];
+        vt.feed(std::string_view(bytes, fresh_line_below(row, bytes)));
+        EXPECT_EQ(vt.cursor_x(), 0);
+        EXPECT_EQ(vt.cursor_y(), std::min(row + 1, 4));
+        // Nothing is overwritten; below the bottom row the terminal scrolls a blank row in.
+        if (row < 4) {
+            EXPECT_EQ(vt.row_text(4), "bottom");
+        } else {
+            EXPECT_EQ(vt.row_text(3), "bottom");
+            EXPECT_EQ(vt.row_text(4), "");
+        }
     }
 }
 

@@ -1,0 +1,222 @@
+// Fuzz target: the whole dialogue with arbitrary bytes as standard input, in process, as it runs
+// with pipes on both sides: the stream keyboard reads a memory source that hands the bytes out in
+// pieces of the size the first byte picks, and the stream console writes into memory.
+//
+// Oracle:
+// - the run ends, and its output stays within a bound proportional to the input, so that a loop
+//   which writes without reading is caught as well as one that hangs (libFuzzer's timeout);
+// - the output is whole lines, each either one of the program's own texts (the banner, the
+//   header, the rule, the messages, an empty line, a result line whose value is a plain decimal
+//   number, never "nan" or "inf") or the echo of the next input line, alone or after a prompt or
+//   the question; only the last line may be a prompt or the question with nothing after it;
+// - every line read is echoed once, in order: when the input ended (status 1 at an entry, status
+//   0 at the question) every input line was read; status 0 otherwise means the last line read
+//   was "n" or "N", answering the question.
+// The echo expected of an input line is computed with the project's UTF-8 decoder and CP866
+// table (tested on their own): the point here is the dialogue, not the decoding.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <regex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/cp866.h"
+#include "console/keyboard_lines.h"
+#include "console/stream_console.h"
+#include "console/stream_keyboard.h"
+#include "console/utf8.h"
+#include "dialogue.h"
+#include "entry_table.h"
+#include "number_entry.h"
+#include "oracle.h"
+#include "support/memory_streams.h"
+#include "support/recording_console.h"
+
+namespace {
+
+using namespace effrad;
+using effrad::fuzz::escaped;
+using effrad::fuzz::expect;
+using effrad::fuzz::fail;
+using effrad::testing::to_utf8;
+
+constexpr std::string_view kBanner = "Рассчет эффективного излучения.      v.01 (alpha)";
+constexpr std::string_view kHeader = "Введите данные для расчета:";
+constexpr std::string_view kRule = "---------------------------------------------------";
+constexpr std::string_view kAnswerMessage = "Нужно ввести один из прделоженных варианторв (Y/N).";
+constexpr std::string_view kQuestion = "Выполнить еше один расчет (Y/N)? ";
+constexpr std::string_view kResultText = "Поток эффективного излучетния F =";
+constexpr std::string_view kResultUnit = " Вт/м2";
+
+// The output written so far; fails when it outgrows what the input can cause.
+class BoundedSink final : public ByteSink {
+public:
+    explicit BoundedSink(std::size_t limit) : limit_(limit) {}
+
+    void write(std::string_view bytes) override {
+        text.append(bytes);
+        expect(text.size() <= limit_, [&] {
+            return "more than " + std::to_string(limit_) +
+                   " bytes of output: the dialogue writes without reading";
+        });
+    }
+
+    std::string text;
+
+private:
+    std::size_t limit_;
+};
+
+// The echo of each input line, as the stream keyboard reads lines: LF or CR LF ends one, a last
+// line without a line end counts too; UTF-8 decoded into CP866, cut at kMaxLineLength.
+std::vector<std::string> echoes_of(std::string_view input) {
+    std::vector<std::string> echoes;
+    while (!input.empty()) {
+        const std::size_t end = std::min(input.find('\n'), input.size());
+        std::string_view line = input.substr(0, end);
+        input.remove_prefix(std::min(end + 1, input.size()));
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        std::string codes;
+        Utf8Decoder decoder;
+        for (const char byte : line) {
+            for (const char32_t c : decoder.feed(static_cast<std::uint8_t>(byte)))
+                codes.push_back(static_cast<char>(to_cp866(c)));
+        }
+        if (const auto c = decoder.finish()) codes.push_back(static_cast<char>(to_cp866(*c)));
+        codes.resize(std::min(codes.size(), kMaxLineLength));
+        echoes.push_back(to_utf8(codes));
+    }
+    return echoes;
+}
+
+bool is_result_line(std::string_view line) {
+    if (!line.starts_with(kResultText) || !line.ends_with(kResultUnit)) return false;
+    const std::string field(
+        line.substr(kResultText.size(), line.size() - kResultText.size() - kResultUnit.size()));
+    // Right-aligned in 8 columns, or wider with no blank in front; two decimals. A NaN or an
+    // infinity would show as "Nan", "+Inf", "-Inf".
+    static const std::regex kNumber(R"( *-?[0-9]+\.[0-9]{2})");
+    return std::regex_match(field, kNumber) && field.size() >= 8 &&
+           (field.size() == 8 || field[0] != ' ');
+}
+
+class Texts {
+public:
+    Texts() {
+        own_ = {std::string(kBanner),        "",
+                std::string(kHeader),        std::string(kRule),
+                std::string(kAnswerMessage), to_utf8(kEntryMessage)};
+        for (const EntryRow& row : kEntryRows) {
+            own_.insert(to_utf8(row.message));
+            prompts_.push_back(to_utf8(row.prompt));
+        }
+        prefixes_ = prompts_;
+        prefixes_.emplace_back(kQuestion);
+        prefixes_.emplace_back();
+    }
+
+    bool is_own(const std::string& line) const {
+        return own_.contains(line) || is_result_line(line);
+    }
+    bool is_prompt(std::string_view line) const {
+        return std::find(prompts_.begin(), prompts_.end(), line) != prompts_.end();
+    }
+    // What an echo may stand after: a prompt, the question, or nothing.
+    const std::vector<std::string>& prefixes() const { return prefixes_; }
+
+private:
+    std::set<std::string> own_;
+    std::vector<std::string> prompts_;
+    std::vector<std::string> prefixes_;
+};
+
+// Which numbers of echoed lines can account for the output up to here; sorted, without repeats.
+using Reachable = std::vector<std::size_t>;
+
+Reachable step(const Reachable& from, const std::string& line, const Texts& texts,
+               const std::vector<std::string>& echoes) {
+    Reachable to;
+    if (texts.is_own(line)) to = from;
+    for (const std::string& prefix : texts.prefixes()) {
+        if (!line.starts_with(prefix)) continue;
+        const std::string_view echo = std::string_view(line).substr(prefix.size());
+        for (const std::size_t k : from) {
+            if (k < echoes.size() && echoes[k] == echo) to.push_back(k + 1);
+        }
+    }
+    std::sort(to.begin(), to.end());
+    to.erase(std::unique(to.begin(), to.end()), to.end());
+    return to;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::size_t piece = 1 + data[0] % 64;
+    const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+    testing::MemorySource source(input, piece);
+    BoundedSink sink(4096 + 400 * input.size());
+    StreamConsole console(sink);
+    StreamKeyboard keyboard(source, console);
+    const int status = Dialogue(console, keyboard).run();
+    const std::string& output = sink.text;
+
+    expect(status == kExitDone || status == kExitInputEnded,
+           [&] { return "exit status " + std::to_string(status); });
+    expect(output.ends_with('\n'), [&] { return "output ends inside a line"; });
+
+    static const Texts texts;
+    const std::vector<std::string> echoes = echoes_of(input);
+    std::vector<std::string> lines;
+    for (std::string_view rest = output; !rest.empty();) {
+        const std::size_t end = rest.find('\n');
+        lines.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(end + 1);
+    }
+
+    Reachable reachable{0};
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        reachable = step(reachable, lines[i], texts, echoes);
+        expect(!reachable.empty(), [&] {
+            return "line " + std::to_string(i + 1) + " \"" + escaped(lines[i], true) +
+                   "\" is neither the program's text nor the next echo";
+        });
+    }
+    // The last line: as any other, or a prompt or the question that the input's end cut short.
+    const std::string& last = lines.back();
+    const bool cut_short_entry = texts.is_prompt(last);
+    const bool cut_short_question = last == kQuestion;
+    const Reachable before_last = reachable;
+    reachable = step(reachable, last, texts, echoes);
+    if (cut_short_entry || cut_short_question) {
+        reachable.insert(reachable.end(), before_last.begin(), before_last.end());
+        std::sort(reachable.begin(), reachable.end());
+    }
+    expect(!reachable.empty(), [&] {
+        return "the last line \"" + escaped(last, true) +
+               "\" is neither the program's text nor the next echo";
+    });
+
+    const bool all_read = reachable.back() == echoes.size();
+    if (status == kExitInputEnded) {
+        expect(all_read && !cut_short_question,
+               [&] { return "status 1, yet the input did not end at an entry"; });
+    } else if (!cut_short_question) {
+        const bool answered_no =
+            last == std::string(kQuestion) + "n" || last == std::string(kQuestion) + "N";
+        expect(answered_no,
+               [&] { return "status 0, yet the last line is \"" + escaped(last, true) + "\""; });
+    } else {
+        expect(all_read, [&] { return "the question was cut short before the input ended"; });
+    }
+    if (cut_short_entry) {
+        expect(status == kExitInputEnded, [&] { return "an entry cut short, yet status 0"; });
+    }
+    return 0;
+}
