@@ -44,6 +44,7 @@ using testing::cat;
 using testing::exited_with;
 using testing::is_raw;
 using testing::killed_by;
+using testing::null_terminated;
 using testing::ProcessStatus;
 using testing::PtyOptions;
 using testing::PtySession;
@@ -132,7 +133,7 @@ long peak_memory_kib(pid_t pid) {
 
 // How much more memory than at its start the program may take for input of any size: what it
 // keeps does not grow with the input.
-constexpr long kMemoryAllowanceKib = 16 * 1024;
+constexpr long kMemoryAllowanceKib = 16L * 1024;
 
 // The terminal is given back: its settings as the program found them, its own colours for what
 // comes next.
@@ -298,10 +299,11 @@ TEST(EndToEndFault, ResizeToTwentyByFiveAndBackWhileTyping) {
     session.terminal().feed("\x1b[2J");
     ASSERT_TRUE(session.wait_until(
         [](const VirtualTerminal& vt) {
-            return vt.row_text(0) == "" && vt.row_text(1) == first_characters(kHeader, 20) &&
+            return vt.row_text(0).empty() && vt.row_text(1) == first_characters(kHeader, 20) &&
                    vt.row_text(2) == first_characters(kRule, 20) &&
                    vt.row_text(kFirstPromptRow) == first_characters(kPrompts[0], 20) &&
-                   vt.row_text(4) == "" && vt.cursor_x() == 19 && vt.cursor_y() == kFirstPromptRow;
+                   vt.row_text(4).empty() && vt.cursor_x() == 19 &&
+                   vt.cursor_y() == kFirstPromptRow;
         },
         "the top left of the screen on 20x5"));
     session.send("0");  // typed where the terminal cannot show it
@@ -488,10 +490,7 @@ StreamedRun run_streamed(const InputPieces& next_piece, std::chrono::seconds lim
         }
     }
     environment.push_back(sanitizer_options);
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    const std::vector<char*> envp = null_terminated(environment);
 
     std::string binary = EFFRAD_BINARY;
     char* const argv[] = {binary.data(), nullptr};

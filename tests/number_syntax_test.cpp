@@ -30,8 +30,9 @@ constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
 
 std::string describe(double value) {
     char text[64];
-    std::snprintf(text, sizeof text, "%a (bits %016llx)", value,
-                  static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(value)));
+    static_cast<void>(
+        std::snprintf(text, sizeof text, "%a (bits %016llx)", value,
+                      static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(value))));
     return text;
 }
 

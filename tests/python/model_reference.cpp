@@ -8,9 +8,9 @@
 #include "model/effective_radiation.h"
 
 int main() {
-    char T[64], TD[64], N[64], T0[64], D[64];
-    int GS = 0;
-    while (std::scanf("%63s %63s %63s %d %63s %63s", T, TD, N, &GS, T0, D) == 6) {
+    char T[64], TD[64], N[64], GS_text[64], T0[64], D[64];
+    while (std::scanf("%63s %63s %63s %63s %63s %63s", T, TD, N, GS_text, T0, D) == 6) {
+        const long GS = std::strtol(GS_text, nullptr, 10);
         effrad::Entries entries;
         entries.T = std::strtod(T, nullptr);
         entries.TD = std::strtod(TD, nullptr);
@@ -19,7 +19,7 @@ int main() {
         entries.T0 = std::strtod(T0, nullptr);
         entries.D = std::strtod(D, nullptr);
         const effrad::Quantities q = effrad::compute_effective_radiation(entries);
-        std::printf("%a %a %a %a %a %a\n", q.F1, q.KT, q.KV, q.COB, q.KOB, q.F0);
+        static_cast<void>(std::printf("%a %a %a %a %a %a\n", q.F1, q.KT, q.KV, q.COB, q.KOB, q.F0));
     }
     return 0;
 }

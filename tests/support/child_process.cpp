@@ -194,10 +194,7 @@ ChildRun run_child(const std::vector<std::string>& command, const ChildOptions& 
     ::sigaction(SIGPIPE, &ignore, &previous);
 
     std::vector<std::string> arguments = command;
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = null_terminated(arguments);
     pid_t pid = -1;
     std::vector<std::string> variables;
     for (char** variable = environ; *variable != nullptr; ++variable) {
@@ -205,10 +202,7 @@ ChildRun run_child(const std::vector<std::string>& command, const ChildOptions& 
         variables.emplace_back(*variable);
     }
     if (!options.term.empty()) variables.push_back("TERM=" + options.term);
-    std::vector<char*> environment;
-    for (std::string& variable : variables)
-        environment.push_back(variable.data());
-    environment.push_back(nullptr);
+    const std::vector<char*> environment = null_terminated(variables);
     const int spawned =
         posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);

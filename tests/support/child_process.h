@@ -60,6 +60,16 @@ private:
 // then is killed with SIGKILL and reaped all the same, and the result is empty.
 std::optional<ProcessStatus> reap(pid_t pid, std::chrono::milliseconds timeout);
 
+// Pointers to the strings, then a null: an argv or an environment for exec and posix_spawn.
+inline std::vector<char*> null_terminated(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
+    for (std::string& text : strings)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 // Where the child's standard input or output goes.
 enum class Stdio {
     Pipe,      // a pipe the test feeds or reads

@@ -90,9 +90,9 @@ void send_report(int fd, const Report& report) {
 // job in the foreground and reports on it until it ends. Only async-signal-safe calls.
 [[noreturn]] void run_job_control(int report_fd, char* const argv[], char* const envp[],
                                   bool hangup_ignored) {
-    ::signal(SIGTTOU, SIG_IGN);  // tcsetpgrp from a background group
+    static_cast<void>(::signal(SIGTTOU, SIG_IGN));  // tcsetpgrp from a background group
     Report started{Report::Started, 0, {}};
-    ::tcgetattr(STDIN_FILENO, &started.settings);
+    static_cast<void>(::tcgetattr(STDIN_FILENO, &started.settings));
     const pid_t program = ::fork();
     if (program < 0) {
         send_report(report_fd, Report{Report::Failed, errno, {}});
@@ -101,8 +101,8 @@ void send_report(int fd, const Report& report) {
     if (program == 0) {
         ::setpgid(0, 0);
         ::tcsetpgrp(STDIN_FILENO, ::getpid());
-        ::signal(SIGTTOU, SIG_DFL);
-        ::signal(SIGHUP, hangup_ignored ? SIG_IGN : SIG_DFL);
+        static_cast<void>(::signal(SIGTTOU, SIG_DFL));
+        static_cast<void>(::signal(SIGHUP, hangup_ignored ? SIG_IGN : SIG_DFL));
         sigset_t none;
         ::sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -135,7 +135,7 @@ void send_report(int fd, const Report& report) {
 // ---------------------------------------------------------------------------------------------
 // The session
 
-PtySession::PtySession(PtyOptions options) : terminal_(options.columns, options.rows) {
+PtySession::PtySession(const PtyOptions& options) : terminal_(options.columns, options.rows) {
     start(options);
 }
 
@@ -146,10 +146,7 @@ void PtySession::start(const PtyOptions& options) {
         if (std::strncmp(*entry, "TERM=", 5) != 0) environment.emplace_back(*entry);
     }
     environment.push_back("TERM=" + options.term);
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    const std::vector<char*> envp = null_terminated(environment);
     std::vector<std::string> command = options.command;
     if (command.empty()) {
 #ifdef EFFRAD_BINARY
@@ -159,10 +156,7 @@ void PtySession::start(const PtyOptions& options) {
         return;
 #endif
     }
-    std::vector<char*> argv;
-    for (std::string& argument : command)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = null_terminated(command);
 
     int report_pipe[2];
     if (::pipe2(report_pipe, O_CLOEXEC) != 0) {
@@ -245,7 +239,7 @@ void PtySession::send(std::string_view keys) {
     }
 }
 
-void PtySession::send_signal(int signal) {
+void PtySession::send_signal(int signal) const {
     if (program_ <= 0 || ::kill(program_, signal) != 0) {
         ADD_FAILURE() << "signal " << signal << " cannot be sent: " << std::strerror(errno);
     }

@@ -55,7 +55,7 @@ class PtySession {
 public:
     // Starts the program (EFFRAD_BINARY unless told otherwise) on a new pseudo-terminal of the
     // given size. Fails the current test (the session is then not running) if it cannot.
-    explicit PtySession(PtyOptions options = {});
+    explicit PtySession(const PtyOptions& options = {});
     // Kills the program if it still runs, and reaps every process it started.
     ~PtySession();
     PtySession(const PtySession&) = delete;
@@ -78,7 +78,7 @@ public:
     // a short paste arrives), a long paste in pieces while the program's output is read.
     void send(std::string_view keys);
     // Sends a signal to the program.
-    void send_signal(int signal);
+    void send_signal(int signal) const;
     // Gives the terminal a new size (the kernel signals SIGWINCH to the program) and resizes the
     // VirtualTerminal to match.
     void resize(int columns, int rows);

@@ -73,21 +73,22 @@ void install(int signal, void (*handler)(int)) {
 
 // The terminal is given back, then the signal is raised again with its default action: it is
 // delivered when the handler returns (a fault instead repeats and ends the process at once).
+// (Nothing is left to do should these calls fail: their results are not looked at.)
 void on_ending_signal(int signal) {
     emergency_restore();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    static_cast<void>(std::signal(signal, SIG_DFL));
+    static_cast<void>(std::raise(signal));
 }
 
 void on_stop(int) {
     const int saved_errno = errno;
     emergency_restore();
-    std::signal(SIGTSTP, SIG_DFL);
+    static_cast<void>(std::signal(SIGTSTP, SIG_DFL));
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, SIGTSTP);
     ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-    std::raise(SIGTSTP);  // stops here until SIGCONT
+    static_cast<void>(std::raise(SIGTSTP));  // stops here until SIGCONT
     install(SIGTSTP, on_stop);
     g_state.resumed = 1;
     wake_up();
@@ -190,8 +191,8 @@ void TerminalSession::restore() {
 
 void TerminalSession::interrupt() {
     restore();
-    std::signal(SIGINT, SIG_DFL);
-    std::raise(SIGINT);
+    static_cast<void>(std::signal(SIGINT, SIG_DFL));
+    static_cast<void>(std::raise(SIGINT));
     _exit(128 + SIGINT);  // only if SIGINT could not end the process
 }
 
