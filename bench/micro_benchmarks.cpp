@@ -12,6 +12,7 @@
 #include "console/screen.h"
 #include "console/vt/key_decoder.h"
 #include "console/vt/terminal_renderer.h"
+#include "entry_table.h"
 #include "model/effective_radiation.h"
 #include "number_syntax.h"
 
@@ -94,17 +95,9 @@ BENCHMARK(BM_ComputeEffectiveRadiation);
 // Drawing
 
 constexpr auto kRule = "---------------------------------------------------"_cp866;
-constexpr auto kPrompt1 = "1. Температура воздуха T, °C:            "_cp866;
-constexpr auto kPrompt2 = "2. Температура точки росы Td, °C:        "_cp866;
-constexpr auto kPrompt3 = "3. Степень облачности 0<n<1:             "_cp866;
-constexpr auto kPrompt4 = "4. Географическая широта [0;90]:         "_cp866;
-constexpr auto kPrompt5 = "5. Температура изл. поверхности T0, °C:  "_cp866;
-constexpr auto kPrompt6 = "6. Отн. излучательная способность [0;1]: "_cp866;
 
 // The screen of a finished cycle: header, six answered entries, the result, the question.
 Screen typical_screen() {
-    const std::string_view kPrompts[] = {kPrompt1, kPrompt2, kPrompt3,
-                                         kPrompt4, kPrompt5, kPrompt6};
     constexpr std::string_view kValues[] = {"20", "10", "0.5", "45", "25", "0.95"};
     Screen screen(80, 25);
     screen.put_line_end();
@@ -112,8 +105,8 @@ Screen typical_screen() {
     screen.put_line_end();
     screen.put(kRule);
     screen.put_line_end();
-    for (int i = 0; i < 6; ++i) {
-        screen.put(kPrompts[i]);
+    for (std::size_t i = 0; i < kEntryRows.size(); ++i) {
+        screen.put(kEntryRows[i].prompt);
         screen.put(kValues[i]);
         screen.put_line_end();
     }
@@ -174,7 +167,7 @@ BENCHMARK(BM_RepaintTypicalScreen)->ArgName("bce")->Arg(0)->Arg(1);
 // The line editor's part: a character typed at the end of the line, then Backspace, in turn.
 void BM_LineEditorKey(benchmark::State& state) {
     Screen screen(80, 25);
-    screen.put(kPrompt1);
+    screen.put(kEntryRows[0].prompt);
     LineEditor editor(screen);
     const Key keys[] = {Key{Key::Kind::Character, '7'}, Key{Key::Kind::Backspace}};
     std::size_t i = 0;
@@ -189,7 +182,7 @@ BENCHMARK(BM_LineEditorKey);
 void BM_KeyToTerminalBytes(benchmark::State& state) {
     Screen screen = typical_screen();
     screen.put_line_end();
-    screen.put(kPrompt1);
+    screen.put(kEntryRows[0].prompt);
     TerminalRenderer renderer(80, 25, TerminalCapabilities{true});
     benchmark::DoNotOptimize(renderer.render(screen, screen.take_scrolled_out()));
     LineEditor editor(screen);
