@@ -58,6 +58,12 @@ public:
     // Draws the glyph of `code` as a cell, whatever the code: used for the echo of typed keys, so
     // that a typed control character shows as one cell like a letter.
     void put_glyph(std::uint8_t code);
+    // The echo of a typed line: each code as its glyph, then a line end.
+    void put_echo(std::string_view line) {
+        for (const char c : line)
+            put_glyph(static_cast<std::uint8_t>(c));
+        put_line_end();
+    }
 
     // For the line editor: place the cursor, and blank one cell in the current attribute.
     void set_cursor(Position p) { cursor_ = p; }

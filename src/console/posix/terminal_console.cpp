@@ -14,12 +14,6 @@ TerminalConsole::TerminalConsole(TerminalSession& session, TerminalSize size,
       renderer_(size.columns, size.rows, capabilities),
       rows_(size.rows) {}
 
-void TerminalConsole::put_echo(std::string_view line) {
-    for (const char c : line)
-        screen_.put_glyph(static_cast<std::uint8_t>(c));
-    screen_.put_line_end();
-}
-
 void TerminalConsole::flush() {
     const std::string bytes = renderer_.render(screen_, screen_.take_scrolled_out());
     if (bytes.empty()) return;

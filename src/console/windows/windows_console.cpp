@@ -32,12 +32,6 @@ WindowsConsole::WindowsConsole(HANDLE output, SMALL_RECT area, Attribute attribu
       screen_(width_of(area), height_of(area), attribute),
       painter_(screen_.width(), screen_.height()) {}
 
-void WindowsConsole::put_echo(std::string_view line) {
-    for (const char c : line)
-        screen_.put_glyph(static_cast<std::uint8_t>(c));
-    screen_.put_line_end();
-}
-
 // The console reports no failures to the dialogue: a call that fails leaves its cells as they
 // were, and the next change of them draws them again.
 void WindowsConsole::flush() {

@@ -21,7 +21,7 @@ public:
     void clear_screen() override { screen_.clear(); }
     void set_text_colour(std::uint8_t colour) override { screen_.set_text_colour(colour); }
     void put(std::string_view text) override { screen_.put(text); }
-    void put_echo(std::string_view line) override;
+    void put_echo(std::string_view line) override { screen_.put_echo(line); }
     void flush() override;
     bool at_line_start() const override { return screen_.cursor().x == 0; }
 
