@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console/cp866.h"
-#include "console/fixed_point.h"
+#include "text/cp866.h"
+#include "text/fixed_point.h"
 #include "console/line_editor.h"
 #include "console/screen.h"
 #include "console/vt/key_decoder.h"

@@ -24,11 +24,11 @@
 #include <string_view>
 #include <vector>
 
-#include "console/cp866.h"
+#include "text/cp866.h"
 #include "console/keyboard_lines.h"
 #include "console/stream_console.h"
 #include "console/stream_keyboard.h"
-#include "console/utf8.h"
+#include "text/utf8.h"
 #include "dialogue.h"
 #include "entry_table.h"
 #include "number_entry.h"

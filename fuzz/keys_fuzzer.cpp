@@ -22,7 +22,7 @@
 #include <optional>
 #include <string>
 
-#include "console/cp866.h"
+#include "text/cp866.h"
 #include "console/key.h"
 #include "console/keyboard_lines.h"
 #include "console/line_editor.h"

@@ -1,6 +1,6 @@
 #include "dialogue.h"
 
-#include "console/cp866.h"
+#include "text/cp866.h"
 #include "entry_table.h"
 
 namespace effrad {

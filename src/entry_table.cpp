@@ -1,6 +1,6 @@
 #include "entry_table.h"
 
-#include "console/cp866.h"
+#include "text/cp866.h"
 #include "number_entry.h"
 #include "number_syntax.h"
 

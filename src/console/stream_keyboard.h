@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/byte_stream.h"
+#include "text/byte_stream.h"
 #include "console/console.h"
 #include "console/keyboard_lines.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "console/fixed_point.h"
+#include "text/fixed_point.h"
 #include "entry_table.h"
 #include "model/effective_radiation.h"
 #include "number_syntax.h"

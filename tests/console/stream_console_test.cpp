@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/cp866.h"
+#include "text/cp866.h"
 #include "support/cat.h"
 
 namespace effrad {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/cp866.h"
+#include "text/cp866.h"
 #include "console/keyboard_lines.h"
 
 namespace effrad::testing {

@@ -2,7 +2,7 @@
 
 #include <vterm.h>
 
-#include "console/utf8.h"
+#include "text/utf8.h"
 
 namespace effrad::testing {
 

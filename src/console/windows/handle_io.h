@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/byte_stream.h"
+#include "text/byte_stream.h"
 #include "console/windows/windows_api.h"
 
 namespace effrad {

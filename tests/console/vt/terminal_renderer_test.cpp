@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "console/cp866.h"
+#include "text/cp866.h"
 #include "console/screen.h"
 #include "console/vt/sequences.h"
 #include "support/virtual_terminal.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/cp866.h"
+#include "text/cp866.h"
 #include "console/line_editor.h"
 #include "support/keys.h"
 

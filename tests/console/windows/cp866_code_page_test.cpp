@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/cp866.h"
+#include "text/cp866.h"
 #include "console/windows/windows_api.h"
 
 namespace effrad {

@@ -1,4 +1,4 @@
-#include "console/fixed_point.h"
+#include "text/fixed_point.h"
 
 #include <gtest/gtest.h>
 
