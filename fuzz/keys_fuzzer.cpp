@@ -120,7 +120,7 @@ private:
 
     Screen screen_;
     TerminalRenderer renderer_;
-    testing::VirtualTerminal vt_;
+    test_support::VirtualTerminal vt_;
     int columns_;
     int rows_;
 };

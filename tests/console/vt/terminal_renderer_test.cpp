@@ -17,7 +17,7 @@
 namespace effrad {
 namespace {
 
-using testing::VirtualTerminal;
+using test_support::VirtualTerminal;
 
 // Every cell's character and colours, and the cursor, as the model holds them.
 void expect_terminal_shows(const VirtualTerminal& vt, const Screen& screen) {
