@@ -24,17 +24,17 @@
 #include <string_view>
 #include <vector>
 
-#include "text/cp866.h"
 #include "console/keyboard_lines.h"
 #include "console/stream_console.h"
 #include "console/stream_keyboard.h"
-#include "text/utf8.h"
 #include "dialogue.h"
 #include "entry_table.h"
 #include "number_entry.h"
 #include "oracle.h"
 #include "support/memory_streams.h"
 #include "support/recording_console.h"
+#include "text/cp866.h"
+#include "text/utf8.h"
 
 namespace {
 

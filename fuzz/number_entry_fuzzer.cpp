@@ -158,7 +158,8 @@ constexpr std::string_view kPrompt = "> ";
 // and the prompt again, after which the input has ended.
 std::string expected_transcript(const std::string& line, bool refused) {
     std::string transcript = std::string(kPrompt) + "|" + test_support::to_utf8(line) + "\n|";
-    if (refused) transcript += test_support::to_utf8(kEntryMessage) + "\n|" + std::string(kPrompt) + "|";
+    if (refused)
+        transcript += test_support::to_utf8(kEntryMessage) + "\n|" + std::string(kPrompt) + "|";
     return transcript;
 }
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "text/byte_stream.h"
 #include "console/console.h"
+#include "text/byte_stream.h"
 #include "text/cp866.h"
 
 namespace effrad {

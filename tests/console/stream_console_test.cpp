@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "text/cp866.h"
 #include "support/cat.h"
+#include "text/cp866.h"
 
 namespace effrad {
 namespace {

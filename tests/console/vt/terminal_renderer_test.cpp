@@ -9,10 +9,10 @@
 #include <system_error>
 #include <vector>
 
-#include "text/cp866.h"
 #include "console/screen.h"
 #include "console/vt/sequences.h"
 #include "support/virtual_terminal.h"
+#include "text/cp866.h"
 
 namespace effrad {
 namespace {
