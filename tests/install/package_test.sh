@@ -11,24 +11,15 @@ trap 'rm -rf "$scratch"' EXIT
 "$here/../../packaging/debian/build-deb" "$build" "$scratch/package" >/dev/null
 packages=("$scratch"/package/effrad_*.deb)
 [ ${#packages[@]} -eq 1 ] || { echo "expected one package, found: ${packages[*]}" >&2; exit 1; }
-[ -f "$scratch"/package/effrad-dbgsym_*.deb ] || { echo "no debug symbols package" >&2; exit 1; }
+if readelf -S "$build/effrad" | grep -q "\.debug_info"; then
+    [ -f "$scratch"/package/effrad-dbgsym_*.deb ] || { echo "no debug symbols package" >&2; exit 1; }
+fi
 
-# The released package comes from the static build without sanitizers: on it, every error,
-# warning and informational tag of lintian fails (an override that no longer matches is one),
-# and what an override hides is shown with its reason. lintian decides nothing itself (--fail-on
-# would count the overridden tags it shows). (As root, lintian says it would rather not be.)
-# A sanitized or shared build's package is not released: it is only installed and run below.
+# The released package comes from the static build without sanitizers, and lintian must accept
+# it. A sanitized or shared build's package is not released: it is only installed and run below.
 setting() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 if [ "$(setting EFFRAD_STATIC)" = ON ] && [ "$(setting EFFRAD_SANITIZE)" != ON ]; then
-    lintian --fail-on none --display-info --show-overrides "$scratch"/package/*.deb \
-        >"$scratch/lintian.out" 2>&1 || { cat "$scratch/lintian.out" >&2; exit 1; }
-    grep -v 'running with root privileges' "$scratch/lintian.out" >"$scratch/lintian.log" || true
-    cat "$scratch/lintian.log"
-    if grep -q '^[EWI]:' "$scratch/lintian.log"; then
-        echo "lintian does not accept the packages" >&2
-        exit 1
-    fi
-    checked="lintian accepts the packages, "
+    "$here/../../packaging/debian/lint-deb" "$scratch"/package/*.deb
 else
     echo "not a release build (static, without sanitizers): lintian not run"
 fi
@@ -50,4 +41,4 @@ grep -qx 'Поток эффективного излучетния F =   95.78 �
 table=$(printf '# observations\n20 10 0.5 45 25 0.95\n-5,-10,0.3,60,-8,0.95\n' | "$program" --table)
 expected=$'T\tTd\tn\tlat\tT0\teps\tF\n20\t10\t0.5\t45\t25\t0.95\t95.78\n-5\t-10\t0.3\t60\t-8\t0.95\t71.03'
 [ "$table" = "$expected" ] || { echo "--table gave:"$'\n'"$table" >&2; exit 1; }
-echo "${checked:-}the installed program runs: dialogue through a pipe and --table"
+echo "the installed program runs: dialogue through a pipe and --table"
