@@ -1,13 +1,18 @@
 // Standard input and output when they are not a console's screen: handles read and written as
-// bytes, and a console's keyboard read line by line when only the output is redirected.
+// bytes, text for people written to a console or a file, and a console's keyboard read line by line
+// when only the output is redirected.
 #pragma once
 
 #include <string>
 
+#include "console/windows/utf16.h"
 #include "console/windows/windows_api.h"
 #include "text/byte_stream.h"
 
 namespace effrad {
+
+// True for a handle of a console's input or screen buffer.
+bool is_console(HANDLE handle);
 
 // A pipe or a file as a byte source: ReadFile waits until bytes come or the writer has gone.
 class HandleSource final : public ByteSource {
@@ -30,9 +35,31 @@ private:
     HANDLE handle_;
 };
 
-// The console's keyboard when standard output goes elsewhere: the console's own line input
-// (ReadConsoleW, which edits and echoes the line itself) as UTF-8. Ctrl+Z at the start of a line
-// ends the input, as it does for every program reading a console this way.
+// UTF-8 text with LF line ends, as the program writes messages, help and results, to a handle as
+// Windows shows it: to a console as UTF-16 through WriteConsoleW, whatever the console's code page
+// (which stays as it is); to a file or a pipe as UTF-8 with CR LF line ends. A character cut by the
+// end of one write is completed by the next.
+class TextSink final : public ByteSink {
+public:
+    explicit TextSink(HANDLE handle) : handle_(handle), console_(is_console(handle)) {}
+    void write(std::string_view bytes) override;
+
+private:
+    void write_to_console(std::string_view bytes);
+    void write_with_crlf(std::string_view bytes);
+
+    HANDLE handle_;
+    bool console_;
+    HandleSink bytes_{handle_};
+    Utf8ToUtf16 converter_;
+    std::wstring text_;
+    std::string lines_;
+    bool after_cr_ = false;  // the last byte written was a CR
+};
+
+// The console's keyboard when standard output goes elsewhere and the console cannot be drawn on:
+// the console's own line input (ReadConsoleW, which edits and echoes the line itself) as UTF-8.
+// Ctrl+Z is a character like the others: the keyboard never signals the end of input.
 class ConsoleTextSource final : public ByteSource {
 public:
     explicit ConsoleTextSource(HANDLE handle) : handle_(handle) {}
