@@ -9,6 +9,8 @@ set(effrad_mingw x86_64-w64-mingw32)
 # The POSIX thread model: GoogleTest's mutexes and std::thread need it.
 find_program(CMAKE_CXX_COMPILER NAMES ${effrad_mingw}-g++-posix REQUIRED)
 find_program(CMAKE_C_COMPILER NAMES ${effrad_mingw}-gcc-posix REQUIRED)
+# The program's version resource and manifest (packaging/windows).
+find_program(CMAKE_RC_COMPILER NAMES ${effrad_mingw}-windres REQUIRED)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${effrad_mingw})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
