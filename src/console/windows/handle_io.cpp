@@ -48,17 +48,21 @@ void HandleSink::write(std::string_view bytes) {
     }
 }
 
+// A line end already in CR LF form stays as it is. On a console too: a console whose mode a program
+// left with DISABLE_NEWLINE_AUTO_RETURN would not return to the row's start at a bare LF.
 void TextSink::write(std::string_view bytes) {
-    if (console_) {
-        write_to_console(bytes);
-    } else {
-        write_with_crlf(bytes);
+    lines_.clear();
+    for (const char c : bytes) {
+        if (c == '\n' && !after_cr_) lines_ += '\r';
+        lines_ += c;
+        after_cr_ = c == '\r';
     }
-}
-
-void TextSink::write_to_console(std::string_view bytes) {
+    if (!console_) {
+        bytes_.write(lines_);
+        return;
+    }
     text_.clear();
-    converter_.feed(bytes, text_);
+    converter_.feed(lines_, text_);
     std::wstring_view rest = text_;
     while (!rest.empty()) {
         DWORD n = 0;
@@ -66,17 +70,6 @@ void TextSink::write_to_console(std::string_view bytes) {
         if (!::WriteConsoleW(handle_, rest.data(), wanted, &n, nullptr) || n == 0) return;
         rest.remove_prefix(n);
     }
-}
-
-// A line end already in CR LF form stays as it is.
-void TextSink::write_with_crlf(std::string_view bytes) {
-    lines_.clear();
-    for (const char c : bytes) {
-        if (c == '\n' && !after_cr_) lines_ += '\r';
-        lines_ += c;
-        after_cr_ = c == '\r';
-    }
-    bytes_.write(lines_);
 }
 
 std::size_t ConsoleTextSource::read(char* buffer, std::size_t size) {

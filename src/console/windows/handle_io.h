@@ -37,17 +37,14 @@ private:
 
 // UTF-8 text with LF line ends, as the program writes messages, help and results, to a handle as
 // Windows shows it: to a console as UTF-16 through WriteConsoleW, whatever the console's code page
-// (which stays as it is); to a file or a pipe as UTF-8 with CR LF line ends. A character cut by the
-// end of one write is completed by the next.
+// (which stays as it is); to a file or a pipe as UTF-8. Line ends become CR LF in both. A character
+// cut by the end of one write is completed by the next.
 class TextSink final : public ByteSink {
 public:
     explicit TextSink(HANDLE handle) : handle_(handle), console_(is_console(handle)) {}
     void write(std::string_view bytes) override;
 
 private:
-    void write_to_console(std::string_view bytes);
-    void write_with_crlf(std::string_view bytes);
-
     HANDLE handle_;
     bool console_;
     HandleSink bytes_{handle_};
