@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
     set_up_arithmetic();
     const std::vector<std::string> arguments = program_arguments(argc, argv);
     std::vector<const char*> argument_texts;
+    argument_texts.reserve(arguments.size());
     for (const std::string& argument : arguments)
         argument_texts.push_back(argument.c_str());
     const CommandLine command = parse_command_line(argument_texts);
