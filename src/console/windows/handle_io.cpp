@@ -87,7 +87,7 @@ bool ConsoleTextSource::fetch() {
         wchar_t text[512];
         DWORD n = 0;
         if (!::ReadConsoleW(handle_, text, static_cast<DWORD>(std::size(text)), &n, nullptr) ||
-            n == 0) {
+            n == 0 || (ctrl_z_ == CtrlZ::EndsInput && high_surrogate_ == 0 && text[0] == 0x1A)) {
             ended_ = true;
             break;
         }

@@ -54,12 +54,17 @@ private:
     bool after_cr_ = false;  // the last byte written was a CR
 };
 
-// The console's keyboard when standard output goes elsewhere and the console cannot be drawn on:
-// the console's own line input (ReadConsoleW, which edits and echoes the line itself) as UTF-8.
-// Ctrl+Z is a character like the others: the keyboard never signals the end of input.
+// Lines typed on a console, in the console's own line input (ReadConsoleW, which edits and echoes
+// the line itself), as UTF-8 whatever the console's code page: a table typed in, or the dialogue's
+// keyboard when standard output goes elsewhere and the console cannot be drawn on.
 class ConsoleTextSource final : public ByteSource {
 public:
-    explicit ConsoleTextSource(HANDLE handle) : handle_(handle) {}
+    // Ctrl+Z at the start of a line ends a table's input, as it ends the input of any program
+    // reading a console this way; for the dialogue it is a character like the others, as the
+    // dialogue's keyboard never signals the end of input.
+    enum class CtrlZ { EndsInput, IsACharacter };
+
+    ConsoleTextSource(HANDLE handle, CtrlZ ctrl_z) : handle_(handle), ctrl_z_(ctrl_z) {}
     std::size_t read(char* buffer, std::size_t size) override;
 
 private:
@@ -67,6 +72,7 @@ private:
     bool fetch();
 
     HANDLE handle_;
+    CtrlZ ctrl_z_;
     std::string pending_;
     std::size_t next_ = 0;
     char16_t high_surrogate_ = 0;  // the first half of a character cut by the end of a read

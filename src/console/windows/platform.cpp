@@ -27,7 +27,8 @@ class StreamPlatform final : public PlatformConsole {
 public:
     StreamPlatform(HANDLE input, HANDLE output) : output_(output) {
         if (is_console(input)) {
-            input_ = std::make_unique<ConsoleTextSource>(input);
+            input_ =
+                std::make_unique<ConsoleTextSource>(input, ConsoleTextSource::CtrlZ::IsACharacter);
         } else {
             input_ = std::make_unique<HandleSource>(input);
         }

@@ -71,7 +71,13 @@ ByteSink& standard_error() {
 }
 
 std::unique_ptr<ByteSource> open_input(std::string_view path, std::string& reason) {
-    if (path == "-") return std::make_unique<HandleSource>(::GetStdHandle(STD_INPUT_HANDLE));
+    if (path == "-") {
+        const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+        if (is_console(input)) {
+            return std::make_unique<ConsoleTextSource>(input, ConsoleTextSource::CtrlZ::EndsInput);
+        }
+        return std::make_unique<HandleSource>(input);
+    }
     const std::wstring name = to_utf16(path);
     const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
