@@ -5,8 +5,8 @@
 // plain lines and writes a plain UTF-8 transcript. With arguments it computes without the
 // dialogue: six values give one flux, --table a flux for each line of a table.
 
-#include <span>
 #include <string>
+#include <vector>
 
 #include "batch.h"
 #include "command_line.h"
@@ -47,8 +47,12 @@ int run_table_of(const CommandLine& command) {
 
 int main(int argc, char** argv) {
     set_up_arithmetic();
-    const CommandLine command =
-        parse_command_line(std::span<const char* const>(argv + 1, argv + argc));
+    const std::vector<std::string> arguments = program_arguments(argc, argv);
+    std::vector<const char*> argument_texts;
+    argument_texts.reserve(arguments.size());
+    for (const std::string& argument : arguments)
+        argument_texts.push_back(argument.c_str());
+    const CommandLine command = parse_command_line(argument_texts);
     switch (command.mode) {
         case CommandLine::Mode::Dialogue:
             return run_dialogue();

@@ -4,11 +4,13 @@
 // Wine's console shows the attribute light grey on black in the terminal's own colours and sends
 // the other colours explicitly, so a cell of the start attribute reads as the default colour
 // here. Wine's terminal input decodes Home and End only in their CSI H / CSI F and SS3 forms, and
-// Ctrl+Z stops Wine itself: those keys are tested through the key-event mapping instead.
+// Ctrl+Z stops Wine itself: those keys are tested through the key-event mapping instead. Wine's
+// cmd switches the console's code page (chcp) as Windows' does.
 
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -267,8 +269,8 @@ std::string with_crlf(std::string_view text) {
     return out;
 }
 
-// Standard output to a file, the keys typed on the console: the console's own line input, which
-// echoes on the terminal, feeds the dialogue, and the file gets the transcript.
+// Standard output to a file, the keys typed on the console: the dialogue runs on the console as on
+// a plain run, and the file gets the transcript, each answer once.
 TEST(EndToEndWine, OutputToAFileWhileTheKeysAreTypedOnTheConsole) {
     const std::string file = ::testing::TempDir() + "effrad_wine_transcript.txt";
     std::remove(file.c_str());
@@ -281,16 +283,162 @@ TEST(EndToEndWine, OutputToAFileWhileTheKeysAreTypedOnTheConsole) {
                        file};
     PtySession session(options);
     ASSERT_TRUE(session.started());
-    ASSERT_TRUE(wait_for_key_input(session));
-    session.send("20\r10\r0.5\r45\r25\r0.95\rn\r");
+    ASSERT_TRUE(wait_until_ready(session));
+    for (std::size_t i = 0; i < kWorkedExample.size(); ++i) {
+        const int y = kFirstPromptRow + static_cast<int>(i);
+        ASSERT_TRUE(wait_for_prompt(session, i, y));
+        type(session, kWorkedExample[i]);
+        ASSERT_TRUE(wait_for_typed(session, i, y, kWorkedExample[i],
+                                   kValueColumn + static_cast<int>(kWorkedExample[i].size())));
+        session.send("\r");
+    }
+    ASSERT_TRUE(wait_for_question(session, kQuestionRow));
+    expect_result_block(session.terminal(), kResultRow);
+    type(session, "n\r");
     ASSERT_TRUE(session.wait_for_exit());
     EXPECT_TRUE(exited_with(*session.exit_status(), 0));
-    EXPECT_EQ(session.terminal().row_text(0), "20");  // the console's echo
-    EXPECT_EQ(session.terminal().row_text(6), "n");
+    EXPECT_EQ(session.terminal().row_text(kQuestionRow), row(kQuestion, "n"));
     std::ifstream transcript(file, std::ios::binary);
     const std::string written{std::istreambuf_iterator<char>(transcript), {}};
     EXPECT_EQ(written, with_crlf(kWorkedExampleTranscript));
     std::remove(file.c_str());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The modes without a dialogue: text for people on a console of code page 866, file names in
+// Cyrillic, and CR LF line ends in a pipe
+
+// The program's lines as a pipe receives them, without their CR LF line ends; a line end
+// without its CR fails the test.
+std::vector<std::string> crlf_lines(std::string_view text) {
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        EXPECT_NE(end, std::string_view::npos) << "a last line without a line end";
+        std::string_view line = text.substr(0, end);
+        EXPECT_TRUE(line.ends_with('\r')) << "a line end without CR after: " << line;
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        lines.emplace_back(line);
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+std::vector<std::string> with_program(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command = kCommand;
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+// Every mode's output and errors to pipes: CR LF line ends, nothing else changed.
+TEST(EndToEndWinePipe, EveryModeEndsItsLinesWithCrLf) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string_view input;
+        int status;
+        std::string_view first_output;
+        std::string_view first_error;
+    };
+    const Case cases[] = {
+        {{"--help"}, "", 0, "Использование:", ""},
+        {{"--version"}, "", 0, "effrad ", ""},
+        {{"20", "10", "0.5", "45", "25", "0.95"}, "", 0, "95.78", ""},
+        {{"200", "10", "0.5", "45", "25", "0.95"}, "", 1, "", "effrad: значение 1 (T = 200)"},
+        {{"1", "2"}, "", 2, "", "effrad: нужно 6 значений"},
+        {{"--table"},
+         "T Td n lat T0 eps\n20 10 0.5 45 25 0.95\n20 10\n",
+         1,
+         "T\tTd\tn\tlat\tT0\teps\tF",
+         "effrad: строка 3: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        ChildOptions options;
+        options.piped = c.input;
+        const ChildRun run = run_child(with_program(c.arguments), options);
+        ASSERT_TRUE(run.status.has_value());
+        EXPECT_TRUE(exited_with(*run.status, c.status));
+        const std::vector<std::string> output = crlf_lines(run.output);
+        const std::vector<std::string> errors = crlf_lines(run.errors);
+        EXPECT_EQ(output.empty(), c.first_output.empty());
+        EXPECT_EQ(errors.empty(), c.first_error.empty());
+        if (!output.empty()) {
+            EXPECT_TRUE(output.front().starts_with(c.first_output)) << output.front();
+        }
+        if (!errors.empty()) {
+            EXPECT_TRUE(errors.front().starts_with(c.first_error)) << errors.front();
+        }
+    }
+}
+
+// A file with a Cyrillic name (letters a Western ANSI code page lacks) is read, and one
+// that is not there is reported by its name.
+TEST(EndToEndWinePipe, TableFilesWithCyrillicNames) {
+    const std::string folder = ::testing::TempDir();
+    const std::string file = folder + "наблюдения.txt";
+    {
+        std::ofstream table(file, std::ios::binary);
+        table << "20 10 0.5 45 25 0.95\n";
+    }
+    ChildRun run = run_child(with_program({"--table", "Z:" + file}));
+    ASSERT_TRUE(run.status.has_value());
+    EXPECT_TRUE(exited_with(*run.status, 0));
+    EXPECT_EQ(run.output, "T\tTd\tn\tlat\tT0\teps\tF\r\n20\t10\t0.5\t45\t25\t0.95\t95.78\r\n");
+    EXPECT_EQ(run.errors, "");
+    std::remove(file.c_str());
+
+    const std::string missing = "Z:" + folder + "нет_такого.txt";
+    run = run_child(with_program({"--table", missing}));
+    ASSERT_TRUE(run.status.has_value());
+    EXPECT_TRUE(exited_with(*run.status, 2));
+    EXPECT_EQ(run.output, "");
+    EXPECT_TRUE(run.errors.starts_with("effrad: " + missing + ": ")) << run.errors;
+    EXPECT_TRUE(run.errors.ends_with("\r\n")) << run.errors;
+}
+
+// The program started by cmd on a console switched to code page 866, the code page of Russian
+// Windows, and the rows the console then shows.
+std::vector<std::string> shown_in_code_page_866(const std::string& arguments, int rows) {
+    PtyOptions options;
+    options.rows = rows;
+    options.command = {EFFRAD_WINE_LAUNCHER, "cmd", "/c",
+                       cat("chcp 866 >nul & Z:", EFFRAD_WINDOWS_PROGRAM, " ", arguments)};
+    PtySession session(options);
+    EXPECT_TRUE(session.started());
+    EXPECT_TRUE(session.wait_for_exit());
+    std::vector<std::string> shown;
+    for (int y = 0; y < session.terminal().rows(); ++y)
+        shown.push_back(session.terminal().row_text(y));
+    return shown;
+}
+
+// Each line (of fewer than 80 characters, which the console does not wrap) shown in a row of its
+// own, in order.
+void expect_shown(const std::vector<std::string>& shown, const std::vector<std::string>& lines) {
+    auto next = shown.begin();
+    for (const std::string& line : lines) {
+        if (line.empty() || code_points(line) >= 80) continue;
+        const auto found = std::find(next, shown.end(), line);
+        ASSERT_NE(found, shown.end()) << "not shown: " << line << "\nshown:\n"
+                                      << ::testing::PrintToString(shown);
+        next = found + 1;
+    }
+}
+
+// The console shows the program's messages and help as they read in a pipe, in Cyrillic, though
+// its code page is not UTF-8's.
+TEST(EndToEndWineCodePage866, MessagesAndHelpAreShownInCyrillic) {
+    const std::vector<std::string> value_error = {"200", "10", "0.5", "45", "25", "0.95"};
+    ChildRun piped = run_child(with_program(value_error));
+    const std::vector<std::string> message = crlf_lines(piped.errors);
+    ASSERT_FALSE(message.empty());
+    expect_shown(shown_in_code_page_866("200 10 0.5 45 25 0.95", 25), message);
+
+    piped = run_child(with_program({"--help"}));
+    const std::vector<std::string> help = crlf_lines(piped.output);
+    ASSERT_GT(help.size(), 20u);
+    expect_shown(shown_in_code_page_866("--help", 60), help);
 }
 
 // ---------------------------------------------------------------------------------------------

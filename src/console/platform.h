@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "console/keyboard_lines.h"
@@ -30,7 +31,13 @@ public:
 // are a terminal, a plain transcript otherwise.
 std::unique_ptr<PlatformConsole> open_console();
 
-// The standard streams, for the modes without a dialogue and for messages.
+// The arguments after the program's name, in UTF-8. (On Windows they come from the command line's
+// UTF-16, not from argv, where the ANSI code page has lost what it cannot hold.)
+std::vector<std::string> program_arguments(int argc, char** argv);
+
+// The standard streams, for the modes without a dialogue and for messages: UTF-8 text with LF line
+// ends, shown as the platform shows text (on Windows, through WriteConsoleW on a console and with
+// CR LF line ends in a file or a pipe).
 ByteSink& standard_output();
 ByteSink& standard_error();
 

@@ -1,4 +1,4 @@
-// The standard streams and input files on a POSIX system.
+// The standard streams, the arguments and input files on a POSIX system.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/platform.h"
 #include "console/posix/fd_io.h"
@@ -27,6 +28,11 @@ private:
 };
 
 }  // namespace
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+    if (argc < 1) return {};
+    return {argv + 1, argv + argc};
+}
 
 ByteSink& standard_output() {
     static FdSink sink(STDOUT_FILENO);

@@ -22,6 +22,11 @@ constexpr bool is_low_surrogate(char16_t c) {
 
 }  // namespace
 
+bool is_console(HANDLE handle) {
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
+}
+
 std::size_t HandleSource::read(char* buffer, std::size_t size) {
     if (ended_ || size == 0) return 0;
     DWORD n = 0;
@@ -43,6 +48,30 @@ void HandleSink::write(std::string_view bytes) {
     }
 }
 
+// A line end already in CR LF form stays as it is. On a console too: a console whose mode a program
+// left with DISABLE_NEWLINE_AUTO_RETURN would not return to the row's start at a bare LF.
+void TextSink::write(std::string_view bytes) {
+    lines_.clear();
+    for (const char c : bytes) {
+        if (c == '\n' && !after_cr_) lines_ += '\r';
+        lines_ += c;
+        after_cr_ = c == '\r';
+    }
+    if (!console_) {
+        bytes_.write(lines_);
+        return;
+    }
+    text_.clear();
+    converter_.feed(lines_, text_);
+    std::wstring_view rest = text_;
+    while (!rest.empty()) {
+        DWORD n = 0;
+        const auto wanted = static_cast<DWORD>(std::min(rest.size(), kChunk));
+        if (!::WriteConsoleW(handle_, rest.data(), wanted, &n, nullptr) || n == 0) return;
+        rest.remove_prefix(n);
+    }
+}
+
 std::size_t ConsoleTextSource::read(char* buffer, std::size_t size) {
     if (next_ == pending_.size() && !fetch()) return 0;
     const std::size_t n = std::min(size, pending_.size() - next_);
@@ -58,7 +87,7 @@ bool ConsoleTextSource::fetch() {
         wchar_t text[512];
         DWORD n = 0;
         if (!::ReadConsoleW(handle_, text, static_cast<DWORD>(std::size(text)), &n, nullptr) ||
-            n == 0 || (high_surrogate_ == 0 && text[0] == 0x1A)) {
+            n == 0 || (ctrl_z_ == CtrlZ::EndsInput && high_surrogate_ == 0 && text[0] == 0x1A)) {
             ended_ = true;
             break;
         }

@@ -8,6 +8,7 @@
 
 #include "console/stream_console.h"
 #include "console/stream_keyboard.h"
+#include "console/transcript.h"
 #include "console/windows/console_keyboard.h"
 #include "console/windows/handle_io.h"
 #include "console/windows/windows_api.h"
@@ -17,21 +18,17 @@ namespace effrad {
 
 namespace {
 
-bool is_console(HANDLE handle) {
-    DWORD mode = 0;
-    return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
-}
-
 // A transcript ends its lines as text files do on Windows.
 constexpr std::string_view kTranscriptLineEnd = "\r\n";
 
-// Output to a pipe or a file: a plain transcript. Input typed on the console is then read with
-// the console's own line editing, as any program with redirected output reads it.
+// Output to a pipe or a file: a plain transcript. Input typed on a console that cannot be drawn
+// on is read with the console's own line editing, as any program with redirected output reads it.
 class StreamPlatform final : public PlatformConsole {
 public:
     StreamPlatform(HANDLE input, HANDLE output) : output_(output) {
         if (is_console(input)) {
-            input_ = std::make_unique<ConsoleTextSource>(input);
+            input_ =
+                std::make_unique<ConsoleTextSource>(input, ConsoleTextSource::CtrlZ::IsACharacter);
         } else {
             input_ = std::make_unique<HandleSource>(input);
         }
@@ -72,16 +69,71 @@ private:
     std::unique_ptr<KeyboardLines> keyboard_;
 };
 
+// A handle opened for the run, closed at its end.
+class OwnedHandle {
+public:
+    explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
+    ~OwnedHandle() { ::CloseHandle(handle_); }
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
+    HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+// Keys typed on the console, output to a pipe or a file: the dialogue runs on the console's active
+// screen buffer (CONOUT$) as on a plain run, and standard output receives the plain transcript
+// (no typing blind, no answer written twice).
+class TranscribedConsolePlatform final : public PlatformConsole {
+public:
+    TranscribedConsolePlatform(HANDLE input, HANDLE screen, const CONSOLE_SCREEN_BUFFER_INFO& info,
+                               HANDLE output)
+        : screen_buffer_(screen),
+          screen_(screen, info.srWindow, static_cast<Attribute>(info.wAttributes & 0xFF)),
+          keys_(input, screen_),
+          output_(output) {}
+
+    Console& console() override { return console_; }
+    KeyboardLines& keyboard() override { return keyboard_; }
+
+private:
+    OwnedHandle screen_buffer_;
+    WindowsConsole screen_;
+    ConsoleKeyboard keys_;
+    HandleSink output_;
+    StreamConsole transcript_{output_, kTranscriptLineEnd};
+    TeeConsole console_{screen_, transcript_};
+    TranscribedKeyboard keyboard_{keys_, transcript_};
+};
+
+// The console's active screen buffer, whatever standard output is; nullptr when the process has
+// no console.
+HANDLE open_console_screen() {
+    const HANDLE screen =
+        ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
+    return screen == INVALID_HANDLE_VALUE ? nullptr : screen;
+}
+
 }  // namespace
 
 std::unique_ptr<PlatformConsole> open_console() {
     const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
     const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
     CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (!is_console(output) || !::GetConsoleScreenBufferInfo(output, &info)) {
-        return std::make_unique<StreamPlatform>(input, output);
+    if (is_console(output) && ::GetConsoleScreenBufferInfo(output, &info)) {
+        return std::make_unique<ConsolePlatform>(input, output, info);
     }
-    return std::make_unique<ConsolePlatform>(input, output, info);
+    if (is_console(input)) {
+        if (const HANDLE screen = open_console_screen(); screen != nullptr) {
+            if (::GetConsoleScreenBufferInfo(screen, &info)) {
+                return std::make_unique<TranscribedConsolePlatform>(input, screen, info, output);
+            }
+            ::CloseHandle(screen);
+        }
+    }
+    return std::make_unique<StreamPlatform>(input, output);
 }
 
 }  // namespace effrad

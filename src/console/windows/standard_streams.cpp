@@ -1,10 +1,14 @@
-// The standard streams and input files on Windows.
+// The standard streams, the arguments and input files on Windows. Text crosses into the program
+// as UTF-8 here, once: the command line and the system's messages come as UTF-16, and file names
+// go back as UTF-16, so that any name opens whatever the ANSI code page.
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/platform.h"
 #include "console/windows/handle_io.h"
+#include "console/windows/utf16.h"
 #include "console/windows/windows_api.h"
 
 namespace effrad {
@@ -26,35 +30,56 @@ private:
     HandleSource source_;
 };
 
-// The system's text for an error code, without its line end.
+// The system's text for an error code, in the user's language, without its line end.
 std::string error_text(DWORD error) {
-    char* text = nullptr;
-    const DWORD length = ::FormatMessageA(
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = length > 0 ? std::string(text, length) : "error " + std::to_string(error);
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message =
+        length > 0 ? to_utf8(std::wstring_view(text, length)) : "error " + std::to_string(error);
     ::LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+    while (!message.empty() &&
+           (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
         message.pop_back();
     return message;
 }
 
 }  // namespace
 
+std::vector<std::string> program_arguments(int argc, char** argv) {
+    // The command line as typed, in UTF-16; argv holds it in the ANSI code page, where letters
+    // outside it are lost.
+    int count = 0;
+    wchar_t** arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (arguments == nullptr) return {argv + (argc > 0 ? 1 : 0), argv + argc};
+    std::vector<std::string> utf8;
+    for (int i = 1; i < count; ++i)
+        utf8.push_back(to_utf8(arguments[i]));
+    ::LocalFree(arguments);
+    return utf8;
+}
+
 ByteSink& standard_output() {
-    static HandleSink sink(::GetStdHandle(STD_OUTPUT_HANDLE));
+    static TextSink sink(::GetStdHandle(STD_OUTPUT_HANDLE));
     return sink;
 }
 
 ByteSink& standard_error() {
-    static HandleSink sink(::GetStdHandle(STD_ERROR_HANDLE));
+    static TextSink sink(::GetStdHandle(STD_ERROR_HANDLE));
     return sink;
 }
 
 std::unique_ptr<ByteSource> open_input(std::string_view path, std::string& reason) {
-    if (path == "-") return std::make_unique<HandleSource>(::GetStdHandle(STD_INPUT_HANDLE));
-    const std::string name(path);
-    const HANDLE file = ::CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    if (path == "-") {
+        const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+        if (is_console(input)) {
+            return std::make_unique<ConsoleTextSource>(input, ConsoleTextSource::CtrlZ::EndsInput);
+        }
+        return std::make_unique<HandleSource>(input);
+    }
+    const std::wstring name = to_utf16(path);
+    const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         reason = error_text(::GetLastError());

@@ -1,5 +1,5 @@
-// The Windows API as this layer includes it: the console and file functions, without the rest of
-// what windows.h would bring in, and without its min and max macros.
+// The Windows API as this layer includes it: the console and file functions and the command line's
+// splitting, without the rest of what windows.h would bring in, and without its min and max macros.
 #pragma once
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -9,3 +9,5 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// After windows.h, whose types it needs.
+#include <shellapi.h>

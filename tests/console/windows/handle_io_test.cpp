@@ -50,5 +50,23 @@ TEST(HandleIo, EverythingWrittenIsReadThenTheEnd) {
     EXPECT_EQ(source.read(buffer, sizeof buffer), 0u);
 }
 
+// Text to a pipe, as every mode writes its messages and results: CR LF line ends, a CR LF already
+// there kept, also when a write ends between its CR and its LF.
+TEST(HandleIo, TextToAPipeHasCrLfLineEnds) {
+    Pipe pipe;
+    {
+        TextSink sink(pipe.write_end);
+        for (const char* piece : {"Использование:\n", "a\r", "\nb\n\n", "c\r\n", "", "\n"})
+            sink.write(piece);
+    }
+    pipe.close_write_end();
+    HandleSource source(pipe.read_end);
+    std::string received;
+    char buffer[100];
+    while (const std::size_t n = source.read(buffer, sizeof buffer))
+        received.append(buffer, n);
+    EXPECT_EQ(received, "Использование:\r\na\r\nb\r\n\r\nc\r\n\r\n");
+}
+
 }  // namespace
 }  // namespace effrad
