@@ -4,21 +4,30 @@
 // nearest double, then moved that many doubles up or down: ties stored as decimals, and their
 // neighbours) or the eight bytes of a double's bit pattern.
 //
-// The reference is the one in the fixed-point unit tests, included whole: its tests are
-// registered here but never run. Where the exact value lies so close to a rounding boundary that
-// either answer is acceptable, the reference allows both, as in the tests.
+// The reference is the one the fixed-point unit tests check against (tests/support). Where the
+// exact value lies so close to a rounding boundary that either answer is acceptable, the reference
+// allows both, as in the tests.
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
-#include "text/fixed_point_test.cpp"
 #include "oracle.h"
+#include "support/fixed_point_reference.h"
+#include "text/fixed_point.h"
 
 namespace {
 
 using effrad::fuzz::escaped;
 using effrad::fuzz::expect;
+using effrad::test_support::fixed_point_reference;
+using effrad::test_support::steps_from;
 
 // The double an input stands for.
 double value_of(std::string_view rest, int steps) {
@@ -28,7 +37,7 @@ double value_of(std::string_view rest, int steps) {
         const std::string text(rest);
         char* end = nullptr;
         const double x = std::strtod(text.c_str(), &end);
-        if (end == text.c_str() + text.size()) return effrad::steps_from(x, steps);
+        if (end == text.c_str() + text.size()) return steps_from(x, steps);
     }
     std::uint64_t bits = 0;
     std::memcpy(&bits, rest.data(), std::min(rest.size(), sizeof bits));
@@ -47,10 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string actual = effrad::format_fixed(x, width, decimals);
     bool near = false;
-    const std::string expected = effrad::reference(x, width, decimals, false, near);
+    const std::string expected = fixed_point_reference(x, width, decimals, false, near);
     if (actual == expected) return 0;
     bool near_flipped = false;
-    const std::string flipped = effrad::reference(x, width, decimals, true, near_flipped);
+    const std::string flipped = fixed_point_reference(x, width, decimals, true, near_flipped);
     expect(near && actual == flipped, [&] {
         char value[64];
         std::snprintf(value, sizeof value, "%a", x);

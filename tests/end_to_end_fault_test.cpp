@@ -4,24 +4,15 @@
 // user types. Each must end (or go on) cleanly: no crash, no hang, memory bounded, the terminal
 // given back with the shell continuing on a fresh line below what the program showed.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/types.h>
 
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <functional>
-#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -30,6 +21,7 @@
 #include <vector>
 
 #include "support/cat.h"
+#include "support/child_process.h"
 #include "support/pty_session.h"
 #include "support/virtual_terminal.h"
 
@@ -41,11 +33,10 @@ namespace effrad {
 namespace {
 
 using test_support::cat;
+using test_support::ended_by_hang_up;
 using test_support::exited_with;
 using test_support::is_raw;
 using test_support::killed_by;
-using test_support::null_terminated;
-using test_support::ProcessStatus;
 using test_support::PtyOptions;
 using test_support::PtySession;
 using test_support::same_settings;
@@ -188,15 +179,7 @@ TEST(EndToEndFault, TerminalGoneWhileALineIsTyped) {
             ASSERT_TRUE(wait_for_typed(session, 0, kFirstPromptRow, c.shown));
             session.hang_up();
             ASSERT_TRUE(session.wait_for_exit());
-            const ProcessStatus status = *session.exit_status();
-            // Its screen can no longer be written: a write error ends it, unless SIGHUP does
-            // first.
-            if (hangup_ignored) {
-                EXPECT_TRUE(exited_with(status, 3));
-            } else {
-                EXPECT_TRUE(killed_by(status, SIGHUP) || exited_with(status, 3))
-                    << status.describe();
-            }
+            EXPECT_TRUE(ended_by_hang_up(*session.exit_status(), hangup_ignored));
         }
     }
 }
@@ -435,142 +418,27 @@ TEST(EndToEndFault, BurstOfRandomKeyBytes) {
 // ---------------------------------------------------------------------------------------------
 // Piped input
 
-struct StreamedRun {
-    std::string output;  // its first kKeptOutput bytes
-    std::uint64_t output_size = 0;
-    std::uint64_t input_taken = 0;  // how much of the input went into the pipe
-    std::string errors;
-    std::optional<ProcessStatus> status;  // none when it had to be killed
-    long peak_memory_kib = 0;
-};
+using test_support::ChildOptions;
+using test_support::ChildRun;
+using test_support::InputPieces;
+using test_support::run_child;
 
 constexpr std::size_t kKeptOutput = std::size_t{1} << 20;
 
-// A source of input pieces; an empty piece ends the input.
-using InputPieces = std::function<std::string_view()>;
-
 // Runs the program with pipes on its standard streams. Its input comes piece by piece from
-// `next_piece`, never held whole; its output is read as it comes and counted, the start of it
-// kept. Its peak memory comes from wait4. It is killed when it has not ended after `limit`.
-StreamedRun run_streamed(const InputPieces& next_piece, std::chrono::seconds limit) {
-    StreamedRun run;
-    int in[2], out[2], err[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 ||
-        ::pipe2(err, O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "pipe2: " << std::strerror(errno);
-        return run;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    // The test ignores SIGPIPE while it feeds the input; the program gets the default back.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    struct sigaction ignore {
-    }, previous{};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGPIPE, &ignore, &previous);
-
+// `next_piece`, never held whole; its output is read as it comes and counted, its first
+// kKeptOutput bytes kept. It is killed when it has not ended after `limit`.
+ChildRun run_streamed(const InputPieces& next_piece, std::chrono::seconds limit) {
+    ChildOptions options;
+    options.pieces = next_piece;
+    options.output_kept = kKeptOutput;
+    options.timeout = limit;
     // AddressSanitizer, when the program is built with it, holds freed memory back (up to 256 MiB)
     // to catch its use: a small quarantine lets the peak show what the program itself keeps.
-    std::vector<std::string> environment;
-    std::string sanitizer_options = "ASAN_OPTIONS=quarantine_size_mb=1";
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::string_view(*entry).starts_with("ASAN_OPTIONS=")) {
-            sanitizer_options = cat(*entry, ":quarantine_size_mb=1");
-        } else {
-            environment.emplace_back(*entry);
-        }
-    }
-    environment.push_back(sanitizer_options);
-    const std::vector<char*> envp = null_terminated(environment);
-
-    std::string binary = EFFRAD_BINARY;
-    char* const argv[] = {binary.data(), nullptr};
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, binary.c_str(), &actions, &attributes, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    for (const int fd : {in[0], out[1], err[1]})
-        ::close(fd);
-    if (spawned != 0) {
-        ADD_FAILURE() << "posix_spawn: " << std::strerror(spawned);
-        for (const int fd : {in[1], out[0], err[0]})
-            ::close(fd);
-        ::sigaction(SIGPIPE, &previous, nullptr);
-        return run;
-    }
-
-    ::fcntl(in[1], F_SETFL, O_NONBLOCK);
-    int to_program = in[1];
-    std::string_view piece = next_piece();
-    if (piece.empty()) {
-        ::close(to_program);
-        to_program = -1;
-    }
-    int from_program[2] = {out[0], err[0]};
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    bool killed = false;
-    while (from_program[0] >= 0 || from_program[1] >= 0) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            ADD_FAILURE() << "the program did not end within " << limit.count() << " s";
-            ::kill(pid, SIGKILL);
-            killed = true;
-            break;
-        }
-        pollfd fds[3] = {
-            {from_program[0], POLLIN, 0}, {from_program[1], POLLIN, 0}, {to_program, POLLOUT, 0}};
-        if (::poll(fds, 3, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].revents == 0) continue;
-            char buffer[65536];
-            const ssize_t n = ::read(from_program[i], buffer, sizeof buffer);
-            if (n > 0) {
-                const auto size = static_cast<std::size_t>(n);
-                if (i == 0) {
-                    run.output_size += size;
-                    run.output.append(buffer, std::min(size, kKeptOutput - run.output.size()));
-                } else {
-                    run.errors.append(buffer, size);
-                }
-            } else if (n == 0 || errno != EINTR) {
-                ::close(from_program[i]);
-                from_program[i] = -1;
-            }
-        }
-        if (fds[2].revents != 0) {
-            const ssize_t n = ::write(to_program, piece.data(), piece.size());
-            if (n > 0) {
-                piece.remove_prefix(static_cast<std::size_t>(n));
-                run.input_taken += static_cast<std::uint64_t>(n);
-                if (piece.empty()) piece = next_piece();
-            }
-            if (piece.empty() || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-                ::close(to_program);  // the input ends, or the program stopped reading it
-                to_program = -1;
-            }
-        }
-    }
-    for (const int fd : {to_program, from_program[0], from_program[1]}) {
-        if (fd >= 0) ::close(fd);
-    }
-    ::sigaction(SIGPIPE, &previous, nullptr);
-    int status = 0;
-    rusage usage{};
-    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    if (!killed) run.status = ProcessStatus(status);
-    run.peak_memory_kib = usage.ru_maxrss;
-    return run;
+    const char* sanitizer_options = std::getenv("ASAN_OPTIONS");
+    options.environment.push_back(cat("ASAN_OPTIONS=", sanitizer_options ? sanitizer_options : "",
+                                      sanitizer_options ? ":" : "", "quarantine_size_mb=1"));
+    return run_child({EFFRAD_BINARY}, options);
 }
 
 // A text handed out in pieces of at most 64 KiB.
@@ -601,8 +469,7 @@ std::string worked_example_transcript(std::string_view before = {}) {
 // measured against this.
 long small_run_peak_memory_kib() {
     static const long peak = [] {
-        const StreamedRun run =
-            run_streamed(pieces_of(cat(kPipedWorkedExample, "n\n")), kPipedLimit);
+        const ChildRun run = run_streamed(pieces_of(cat(kPipedWorkedExample, "n\n")), kPipedLimit);
         EXPECT_EQ(run.output, worked_example_transcript());
         return run.peak_memory_kib;
     }();
@@ -635,7 +502,7 @@ TEST(EndToEndFaultPipe, LineOfAHundredMegabytes) {
                 return {};
         }
     };
-    const StreamedRun run = run_streamed(input, kPipedLimit);
+    const ChildRun run = run_streamed(input, kPipedLimit);
     ASSERT_TRUE(run.status.has_value());
     EXPECT_TRUE(exited_with(*run.status, 0));
     const std::string kept = head + std::string(252, '7');
@@ -687,7 +554,7 @@ TEST(EndToEndFaultPipe, RandomBytes) {
     if (const char* wanted = std::getenv("EFFRAD_FAULT_RANDOM_BYTES")) size = std::stoull(wanted);
     RandomInput input(size);
     const auto limit = std::max(kPipedLimit, std::chrono::seconds(size >> 22));
-    const StreamedRun run = run_streamed([&] { return input.next_piece(); }, limit);
+    const ChildRun run = run_streamed([&] { return input.next_piece(); }, limit);
     ASSERT_TRUE(run.status.has_value());
     ASSERT_TRUE(run.status->exited()) << run.status->describe();
     const int status = run.status->exit_code();
@@ -734,7 +601,7 @@ TEST(EndToEndFaultPipe, InputEndingInsideAUtf8Character) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const StreamedRun run = run_streamed(pieces_of(c.input), kPipedLimit);
+        const ChildRun run = run_streamed(pieces_of(c.input), kPipedLimit);
         ASSERT_TRUE(run.status.has_value());
         EXPECT_TRUE(exited_with(*run.status, c.status));
         EXPECT_EQ(run.output, c.transcript);

@@ -695,13 +695,7 @@ TEST(EndToEndTerminal, HangUpEndsTheProgram) {
             }
             session.hang_up();
             ASSERT_TRUE(session.wait_for_exit());
-            const auto status = *session.exit_status();
-            if (hangup_ignored) {
-                EXPECT_TRUE(exited_with(status, 3));
-            } else {
-                EXPECT_TRUE(killed_by(status, SIGHUP) || exited_with(status, 3))
-                    << status.describe();
-            }
+            EXPECT_TRUE(test_support::ended_by_hang_up(*session.exit_status(), hangup_ignored));
         }
     }
 }

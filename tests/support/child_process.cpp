@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,11 +78,11 @@ std::string ProcessStatus::describe() const {
            << "), the program " << status.describe();
 }
 
-std::optional<ProcessStatus> reap(pid_t pid, milliseconds timeout) {
+std::optional<ProcessStatus> reap(pid_t pid, milliseconds timeout, struct rusage* usage) {
     const Deadline deadline(timeout);
     int status = 0;
     for (;;) {
-        const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
+        const pid_t reaped = ::wait4(pid, &status, WNOHANG, usage);
         if (reaped == pid) return ProcessStatus(status);
         if (reaped < 0 && errno != EINTR) return std::nullopt;  // not a child (any more)
         if (deadline.passed()) break;
@@ -104,15 +105,20 @@ void close_fd(int& fd) {
     fd = -1;
 }
 
-// Reads what is there into `into`; at the end or on a failure the descriptor is closed.
-void read_into(int& fd, std::string& into) {
+// Reads what is there into `into`, keeping it to `kept` bytes; at the end or on a failure the
+// descriptor is closed. The bytes read, kept or not.
+std::size_t read_into(int& fd, std::string& into, std::size_t kept = std::string::npos) {
     char buffer[65536];
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n > 0) {
-        into.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        const auto size = static_cast<std::size_t>(n);
+        into.append(buffer, std::min(size, kept - std::min(kept, into.size())));
+        return size;
+    }
+    if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         close_fd(fd);  // a pseudo-terminal's master reports EIO once no one holds the terminal
     }
+    return 0;
 }
 
 // Writes what the descriptor takes of `bytes`; false when it fails for good.
@@ -196,12 +202,19 @@ ChildRun run_child(const std::vector<std::string>& command, const ChildOptions& 
     std::vector<std::string> arguments = command;
     const std::vector<char*> argv = null_terminated(arguments);
     pid_t pid = -1;
+    std::vector<std::string> set = options.environment;
+    if (!options.term.empty()) set.push_back("TERM=" + options.term);
+    const auto is_set = [&set](std::string_view variable) {
+        const std::string_view name = variable.substr(0, variable.find('=') + 1);
+        return std::string_view(variable).starts_with("TERM=") ||
+               std::any_of(set.begin(), set.end(),
+                           [name](std::string_view given) { return given.starts_with(name); });
+    };
     std::vector<std::string> variables;
     for (char** variable = environ; *variable != nullptr; ++variable) {
-        if (std::string_view(*variable).starts_with("TERM=")) continue;
-        variables.emplace_back(*variable);
+        if (!is_set(*variable)) variables.emplace_back(*variable);
     }
-    if (!options.term.empty()) variables.push_back("TERM=" + options.term);
+    variables.insert(variables.end(), set.begin(), set.end());
     const std::vector<char*> environment = null_terminated(variables);
     const int spawned =
         posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environment.data());
@@ -219,12 +232,23 @@ ChildRun run_child(const std::vector<std::string>& command, const ChildOptions& 
 
     std::string input = options.piped;  // what is to be written next
     std::string_view piped = input;
+    bool pieces_ended = !options.pieces;
+    const auto next_piece = [&] {
+        if (piped.empty() && !pieces_ended) {
+            piped = options.pieces();
+            pieces_ended = piped.empty();
+        }
+    };
     std::size_t exchanged = 0;
+    const auto input_ended = [&] {
+        return piped.empty() && pieces_ended && exchanged == options.exchanges.size();
+    };
     std::string_view typed = terminal >= 0 ? std::string_view(options.typed) : std::string_view();
     if (to_input >= 0) ::fcntl(to_input, F_SETFL, O_NONBLOCK);
     if (terminal >= 0) ::fcntl(terminal, F_SETFL, O_NONBLOCK);
-    if (piped.empty() && options.exchanges.empty()) close_fd(to_input);
-    const Deadline deadline(kChildTimeout);
+    next_piece();
+    if (input_ended()) close_fd(to_input);
+    const Deadline deadline(options.timeout);
     while ((from_output >= 0 || from_errors >= 0 || terminal >= 0) && !deadline.passed()) {
         const auto terminal_events = static_cast<short>(POLLIN | (typed.empty() ? 0 : POLLOUT));
         pollfd fds[4] = {{from_output, POLLIN, 0},
@@ -239,7 +263,8 @@ ChildRun run_child(const std::vector<std::string>& command, const ChildOptions& 
             return (fd.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
         };
         if (readable(fds[0])) {
-            read_into(from_output, run.output);
+            run.output_size +=
+                read_into(from_output, run.output, options.output_kept.value_or(std::string::npos));
             if (options.output_wanted && run.output.size() >= *options.output_wanted) {
                 close_fd(from_output);
             }
@@ -249,19 +274,31 @@ ChildRun run_child(const std::vector<std::string>& command, const ChildOptions& 
         if (terminal >= 0 && (fds[2].revents & POLLOUT) != 0 && !write_some(terminal, typed)) {
             typed = {};
         }
-        if (fds[3].revents != 0 && !write_some(to_input, piped)) close_fd(to_input);
-        if (piped.empty() && exchanged < options.exchanges.size() &&
+        if (fds[3].revents != 0) {
+            const std::size_t before = piped.size();
+            // The program stopped reading: the rest of the input is dropped.
+            if (!write_some(to_input, piped)) {
+                close_fd(to_input);
+                piped = {};
+                pieces_ended = true;
+            }
+            run.input_taken += before - piped.size();
+            next_piece();
+        }
+        if (piped.empty() && pieces_ended && exchanged < options.exchanges.size() &&
             std::string_view(run.output).ends_with(options.exchanges[exchanged].after)) {
             input = options.exchanges[exchanged++].reply;
             piped = input;
         }
-        if (piped.empty() && exchanged == options.exchanges.size()) close_fd(to_input);
+        if (input_ended()) close_fd(to_input);
     }
     close_all();
     ::sigaction(SIGPIPE, &previous, nullptr);
-    run.status = reap(pid, deadline.left());
+    rusage usage{};
+    run.status = reap(pid, deadline.left(), &usage);
+    run.peak_memory_kib = usage.ru_maxrss;
     if (!run.status) {
-        ADD_FAILURE() << "the program did not end within " << kChildTimeout.count()
+        ADD_FAILURE() << "the program did not end within " << options.timeout.count()
                       << " ms; its output so far:\n"
                       << run.output << run.shown;
     }

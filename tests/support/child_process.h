@@ -1,6 +1,7 @@
 // A program run as a child process by the end-to-end tests: started with given arguments, its
-// standard input fed, its output collected, waited for with a timeout, and its end told as an
-// exit status or the signal that ended it. Standard input and output are pipes, or either of them
+// standard input fed (also streamed, piece by piece, far beyond what a test holds), its output
+// collected, waited for with a timeout, and its end told as an exit status or the signal that
+// ended it, with its peak memory. Standard input and output are pipes, or either of them
 // a pseudo-terminal, as when the program is started from a shell with one side redirected.
 //
 // The pieces every child of a test needs are here too, for the pseudo-terminal session
@@ -12,8 +13,11 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace effrad::test_support {
@@ -57,8 +61,10 @@ private:
 ::testing::AssertionResult killed_by(const ProcessStatus& status, int signal);
 
 // Waits up to `timeout` for the child `pid` to end, and reaps it. A child that has not ended by
-// then is killed with SIGKILL and reaped all the same, and the result is empty.
-std::optional<ProcessStatus> reap(pid_t pid, std::chrono::milliseconds timeout);
+// then is killed with SIGKILL and reaped all the same, and the result is empty. `usage`, when
+// given, receives the resources the child used (wait4(2)).
+std::optional<ProcessStatus> reap(pid_t pid, std::chrono::milliseconds timeout,
+                                  struct rusage* usage = nullptr);
 
 // Pointers to the strings, then a null: an argv or an environment for exec and posix_spawn.
 inline std::vector<char*> null_terminated(std::vector<std::string>& strings) {
@@ -85,16 +91,23 @@ struct Exchange {
     std::string reply;
 };
 
+// The next piece of a streamed input, valid until the next is asked for; empty at its end.
+using InputPieces = std::function<std::string_view()>;
+
 struct ChildOptions {
     Stdio input = Stdio::Pipe;
     Stdio output = Stdio::Pipe;
-    // Fed to standard input when it is a pipe, then the exchanges in turn; then it is closed.
+    // Fed to standard input when it is a pipe, then the pieces, then the exchanges in turn; then
+    // it is closed.
     std::string piped;
+    InputPieces pieces;
     std::vector<Exchange> exchanges;
     // The child starts with SIGPIPE ignored instead of at its default action.
     bool sigpipe_ignored = false;
     // The reader of standard output goes away (closes its end) once it has this many bytes.
     std::optional<std::size_t> output_wanted;
+    // Only the first this many bytes of standard output are kept; all are counted.
+    std::optional<std::size_t> output_kept;
     // Written to the terminal as keys, in one go, when there is a terminal.
     std::string typed;
     // The terminal's size.
@@ -103,17 +116,24 @@ struct ChildOptions {
     // The terminal type the child is told (TERM); empty: TERM unset. The rest of the environment
     // is the test's.
     std::string term = "xterm";
+    // Variables ("NAME=value") set on top of that environment, each replacing one of its name.
+    std::vector<std::string> environment;
+    // How long the child may run before it is killed and the test fails.
+    std::chrono::milliseconds timeout = kChildTimeout;
 };
 
 struct ChildRun {
-    std::string output;  // standard output, when it is a pipe
-    std::string errors;  // standard error, always a pipe
+    std::string output;  // standard output, when it is a pipe (its start, with output_kept)
+    std::uint64_t output_size = 0;  // the bytes of standard output, kept or not
+    std::uint64_t input_taken = 0;  // the bytes that went into standard input
+    std::string errors;             // standard error, always a pipe
     // What the terminal received: the program's output when it goes there, and the terminal's
     // own echo of typed keys.
     std::string shown;
-    // Empty when the child could not be started or did not end within kChildTimeout (the test
-    // has failed then).
+    // Empty when the child could not be started or did not end within the timeout (the test has
+    // failed then).
     std::optional<ProcessStatus> status;
+    long peak_memory_kib = 0;  // its peak resident memory (wait4's ru_maxrss)
 };
 
 // Starts `command` (the program's path, then its arguments) with the environment of the test,

@@ -399,4 +399,10 @@ std::string PtySession::dump() const {
     return out.str();
 }
 
+::testing::AssertionResult ended_by_hang_up(const ProcessStatus& status, bool hangup_ignored) {
+    constexpr int kWriteError = 3;
+    if (hangup_ignored || !status.killed()) return exited_with(status, kWriteError);
+    return killed_by(status, SIGHUP);
+}
+
 }  // namespace effrad::test_support

@@ -38,6 +38,11 @@ namespace effrad::test_support {
 // output unprocessed (no LF→CR LF).
 bool is_raw(const termios& settings);
 
+// How the program must end once its terminal has hung up: by SIGHUP, which the shell passes on,
+// or with status 3, a failed write, since nothing it shows can be written any more (the status it
+// must end with when it ignores SIGHUP, as under nohup).
+::testing::AssertionResult ended_by_hang_up(const ProcessStatus& status, bool hangup_ignored);
+
 struct PtyOptions {
     int columns = 80;
     int rows = 25;
