@@ -26,7 +26,8 @@ public:
         width_ = width;
         height_ = height;
         window_ = window;
-        cells_.assign(static_cast<std::size_t>(width * height), ConsoleCell{u'#', 0xFFFF});
+        cells_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                      ConsoleCell{u'#', 0xFFFF});
     }
 
     std::optional<ConsoleGeometry> geometry() override {
