@@ -12,8 +12,8 @@ effrad_layer(effrad_posix
   src/console/posix/fd_io.cpp
   src/console/posix/platform.cpp
   src/console/posix/standard_streams.cpp
-  src/console/posix/terminal_console.cpp
-  src/console/posix/terminal_keyboard.cpp
+  src/console/posix/terminal_key_source.cpp
+  src/console/posix/terminal_presenter.cpp
   src/console/posix/terminal_session.cpp
   src/console/posix/terminfo.cpp)
 # By name, not by the path of the shared library, so that a static link finds the archive.

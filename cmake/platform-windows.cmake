@@ -3,12 +3,12 @@
 # console-API protocol.
 
 effrad_layer(effrad_windows
-  src/console/windows/console_keyboard.cpp
+  src/console/windows/console_key_source.cpp
+  src/console/windows/console_output.cpp
   src/console/windows/handle_io.cpp
   src/console/windows/platform.cpp
   src/console/windows/standard_streams.cpp
-  src/console/windows/utf16.cpp
-  src/console/windows/windows_console.cpp)
+  src/console/windows/utf16.cpp)
 # shell32: CommandLineToArgvW.
 target_link_libraries(effrad_windows PUBLIC effrad_wincon effrad_console shell32)
 

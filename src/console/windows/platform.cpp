@@ -6,13 +6,16 @@
 
 #include <memory>
 
+#include "console/editing_keyboard.h"
+#include "console/screen_console.h"
 #include "console/stream_console.h"
 #include "console/stream_keyboard.h"
 #include "console/transcript.h"
-#include "console/windows/console_keyboard.h"
+#include "console/wincon/console_presenter.h"
+#include "console/windows/console_key_source.h"
+#include "console/windows/console_output.h"
 #include "console/windows/handle_io.h"
 #include "console/windows/windows_api.h"
-#include "console/windows/windows_console.h"
 
 namespace effrad {
 
@@ -51,10 +54,14 @@ private:
 class ConsolePlatform final : public PlatformConsole {
 public:
     ConsolePlatform(HANDLE input, HANDLE output, const CONSOLE_SCREEN_BUFFER_INFO& info)
-        : console_(output, info.srWindow, static_cast<Attribute>(info.wAttributes & 0xFF)),
+        : output_(output),
+          presenter_(output_, console_geometry(info)),
+          console_(presenter_, presenter_.width(), presenter_.height(),
+                   static_cast<Attribute>(info.wAttributes & 0xFF)),
+          keys_(input),
           piped_input_(input) {
         if (is_console(input)) {
-            keyboard_ = std::make_unique<ConsoleKeyboard>(input, console_);
+            keyboard_ = std::make_unique<EditingKeyboard>(console_, keys_);
         } else {
             keyboard_ = std::make_unique<StreamKeyboard>(piped_input_, console_);
         }
@@ -64,7 +71,10 @@ public:
     KeyboardLines& keyboard() override { return *keyboard_; }
 
 private:
-    WindowsConsole console_;
+    WindowsConsoleOutput output_;
+    ConsolePresenter presenter_;
+    ScreenConsole console_;
+    ConsoleKeySource keys_;
     HandleSource piped_input_;
     std::unique_ptr<KeyboardLines> keyboard_;
 };
@@ -90,8 +100,11 @@ public:
     TranscribedConsolePlatform(HANDLE input, HANDLE screen, const CONSOLE_SCREEN_BUFFER_INFO& info,
                                HANDLE output)
         : screen_buffer_(screen),
-          screen_(screen, info.srWindow, static_cast<Attribute>(info.wAttributes & 0xFF)),
-          keys_(input, screen_),
+          screen_output_(screen),
+          presenter_(screen_output_, console_geometry(info)),
+          screen_(presenter_, presenter_.width(), presenter_.height(),
+                  static_cast<Attribute>(info.wAttributes & 0xFF)),
+          keys_(input),
           output_(output) {}
 
     Console& console() override { return console_; }
@@ -99,12 +112,15 @@ public:
 
 private:
     OwnedHandle screen_buffer_;
-    WindowsConsole screen_;
-    ConsoleKeyboard keys_;
+    WindowsConsoleOutput screen_output_;
+    ConsolePresenter presenter_;
+    ScreenConsole screen_;
+    ConsoleKeySource keys_;
+    EditingKeyboard edited_{screen_, keys_};
     HandleSink output_;
     StreamConsole transcript_{output_, kTranscriptLineEnd};
     TeeConsole console_{screen_, transcript_};
-    TranscribedKeyboard keyboard_{keys_, transcript_};
+    TranscribedKeyboard keyboard_{edited_, transcript_};
 };
 
 // The console's active screen buffer, whatever standard output is; nullptr when the process has
