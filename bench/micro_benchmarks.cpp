@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "console/cp866.h"
-#include "console/fixed_point.h"
 #include "console/line_editor.h"
 #include "console/screen.h"
 #include "console/vt/key_decoder.h"
@@ -15,6 +13,8 @@
 #include "entry_table.h"
 #include "model/effective_radiation.h"
 #include "number_syntax.h"
+#include "text/cp866.h"
+#include "text/fixed_point.h"
 
 namespace effrad {
 namespace {

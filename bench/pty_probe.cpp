@@ -32,9 +32,9 @@
 
 namespace {
 
-using effrad::testing::PtyOptions;
-using effrad::testing::PtySession;
-using effrad::testing::VirtualTerminal;
+using effrad::test_support::PtyOptions;
+using effrad::test_support::PtySession;
+using effrad::test_support::VirtualTerminal;
 
 constexpr std::string_view kBanner = "Рассчет эффективного излучения.      v.01 (alpha)";
 constexpr std::string_view kFirstPrompt = "1. Температура воздуха T, °C:";

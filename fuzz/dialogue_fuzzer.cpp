@@ -24,17 +24,17 @@
 #include <string_view>
 #include <vector>
 
-#include "console/cp866.h"
 #include "console/keyboard_lines.h"
 #include "console/stream_console.h"
 #include "console/stream_keyboard.h"
-#include "console/utf8.h"
 #include "dialogue.h"
 #include "entry_table.h"
 #include "number_entry.h"
 #include "oracle.h"
 #include "support/memory_streams.h"
 #include "support/recording_console.h"
+#include "text/cp866.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ using namespace effrad;
 using effrad::fuzz::escaped;
 using effrad::fuzz::expect;
 using effrad::fuzz::fail;
-using effrad::testing::to_utf8;
+using effrad::test_support::to_utf8;
 
 constexpr std::string_view kBanner = "Рассчет эффективного излучения.      v.01 (alpha)";
 constexpr std::string_view kHeader = "Введите данные для расчета:";
@@ -160,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t piece = 1 + data[0] % 64;
     const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    testing::MemorySource source(input, piece);
+    test_support::MemorySource source(input, piece);
     BoundedSink sink(4096 + 400 * input.size());
     StreamConsole console(sink);
     StreamKeyboard keyboard(source, console);

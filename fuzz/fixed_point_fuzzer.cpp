@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "console/fixed_point_test.cpp"
+#include "text/fixed_point_test.cpp"
 #include "oracle.h"
 
 namespace {

@@ -22,7 +22,6 @@
 #include <optional>
 #include <string>
 
-#include "console/cp866.h"
 #include "console/key.h"
 #include "console/keyboard_lines.h"
 #include "console/line_editor.h"
@@ -31,6 +30,7 @@
 #include "console/vt/terminal_renderer.h"
 #include "oracle.h"
 #include "support/virtual_terminal.h"
+#include "text/cp866.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ private:
 
     Screen screen_;
     TerminalRenderer renderer_;
-    testing::VirtualTerminal vt_;
+    test_support::VirtualTerminal vt_;
     int columns_;
     int rows_;
 };

@@ -157,13 +157,14 @@ constexpr std::string_view kPrompt = "> ";
 // What the console must show: the prompt and the echo; for a refused token the entry message
 // and the prompt again, after which the input has ended.
 std::string expected_transcript(const std::string& line, bool refused) {
-    std::string transcript = std::string(kPrompt) + "|" + testing::to_utf8(line) + "\n|";
-    if (refused) transcript += testing::to_utf8(kEntryMessage) + "\n|" + std::string(kPrompt) + "|";
+    std::string transcript = std::string(kPrompt) + "|" + test_support::to_utf8(line) + "\n|";
+    if (refused)
+        transcript += test_support::to_utf8(kEntryMessage) + "\n|" + std::string(kPrompt) + "|";
     return transcript;
 }
 
 void check_real(const std::string& line) {
-    testing::RecordingConsole console;
+    test_support::RecordingConsole console;
     OneLine keyboard(console, line);
     LineReader reader(keyboard);
     double value = 0.0;
@@ -190,7 +191,7 @@ void check_real(const std::string& line) {
 }
 
 void check_integer(const std::string& line) {
-    testing::RecordingConsole console;
+    test_support::RecordingConsole console;
     OneLine keyboard(console, line);
     LineReader reader(keyboard);
     std::int16_t value = 0;

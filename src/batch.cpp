@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "console/cp866.h"
-#include "console/fixed_point.h"
 #include "entry_table.h"
 #include "model/effective_radiation.h"
+#include "text/cp866.h"
+#include "text/fixed_point.h"
 
 namespace effrad {
 

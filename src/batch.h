@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "console/byte_stream.h"
+#include "text/byte_stream.h"
 
 namespace effrad {
 

@@ -1,7 +1,7 @@
 #include "dialogue.h"
 
-#include "console/cp866.h"
 #include "entry_table.h"
+#include "text/cp866.h"
 
 namespace effrad {
 

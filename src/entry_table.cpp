@@ -1,8 +1,8 @@
 #include "entry_table.h"
 
-#include "console/cp866.h"
 #include "number_entry.h"
 #include "number_syntax.h"
+#include "text/cp866.h"
 
 namespace effrad {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/cp866.h"
 #include "console/keyboard_lines.h"
+#include "text/cp866.h"
 
 namespace effrad {
 

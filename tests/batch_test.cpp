@@ -16,8 +16,8 @@
 namespace effrad {
 namespace {
 
-using testing::MemorySink;
-using testing::MemorySource;
+using test_support::MemorySink;
+using test_support::MemorySource;
 
 struct Outcome {
     int status;
@@ -40,10 +40,10 @@ Outcome table(std::string_view input, bool full = false, std::size_t piece = 409
 
 // The number the dialogue's result line shows for one calculation.
 std::string dialogue_result(const std::vector<std::string>& values) {
-    testing::RecordingConsole console;
+    test_support::RecordingConsole console;
     std::vector<std::string> lines = values;
     lines.push_back("n");
-    testing::ScriptedKeyboard keyboard(console, lines);
+    test_support::ScriptedKeyboard keyboard(console, lines);
     Dialogue(console, keyboard).run();
     const std::string marker = "Поток эффективного излучетния F =";
     const auto at = console.transcript.find(marker);

@@ -13,23 +13,23 @@
 namespace effrad {
 namespace {
 
-using testing::cat;
-using testing::kAirMessage;
-using testing::kAnswerMessage;
-using testing::kBanner;
-using testing::kCloudMessage;
-using testing::kEmissivityMessage;
-using testing::kHeader;
-using testing::kLatitudeMessage;
-using testing::kPrompts;
-using testing::kQuestion;
-using testing::kResultText;
-using testing::kRule;
-using testing::kSurfaceMessage;
-using testing::kWorkedExample;
-using testing::kWorkedExampleResult;
-using testing::RecordingConsole;
-using testing::ScriptedKeyboard;
+using test_support::cat;
+using test_support::kAirMessage;
+using test_support::kAnswerMessage;
+using test_support::kBanner;
+using test_support::kCloudMessage;
+using test_support::kEmissivityMessage;
+using test_support::kHeader;
+using test_support::kLatitudeMessage;
+using test_support::kPrompts;
+using test_support::kQuestion;
+using test_support::kResultText;
+using test_support::kRule;
+using test_support::kSurfaceMessage;
+using test_support::kWorkedExample;
+using test_support::kWorkedExampleResult;
+using test_support::RecordingConsole;
+using test_support::ScriptedKeyboard;
 
 const std::vector<std::string> kFirstExample(kWorkedExample.begin(), kWorkedExample.end());
 

@@ -15,9 +15,9 @@
 namespace effrad {
 namespace {
 
-using testing::ChildOptions;
-using testing::exited_with;
-using testing::run_child;
+using test_support::ChildOptions;
+using test_support::exited_with;
+using test_support::run_child;
 
 constexpr std::string_view kTryHelp = "Try 'effrad --help'.\n";
 
@@ -78,7 +78,7 @@ TEST(EndToEndCommandLine, EachModeWithItsOutputAndStatus) {
         command.insert(command.end(), c.arguments.begin(), c.arguments.end());
         ChildOptions options;
         options.piped = c.input;
-        const testing::ChildRun run = run_child(command, options);
+        const test_support::ChildRun run = run_child(command, options);
         ASSERT_TRUE(run.status.has_value());
         EXPECT_TRUE(exited_with(*run.status, c.status));
         if (c.output_starts) {

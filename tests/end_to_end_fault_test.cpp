@@ -40,16 +40,16 @@
 namespace effrad {
 namespace {
 
-using testing::cat;
-using testing::exited_with;
-using testing::is_raw;
-using testing::killed_by;
-using testing::null_terminated;
-using testing::ProcessStatus;
-using testing::PtyOptions;
-using testing::PtySession;
-using testing::same_settings;
-using testing::VirtualTerminal;
+using test_support::cat;
+using test_support::exited_with;
+using test_support::is_raw;
+using test_support::killed_by;
+using test_support::null_terminated;
+using test_support::ProcessStatus;
+using test_support::PtyOptions;
+using test_support::PtySession;
+using test_support::same_settings;
+using test_support::VirtualTerminal;
 
 // ---------------------------------------------------------------------------------------------
 // The dialogue as the terminal shows it

@@ -22,28 +22,28 @@
 namespace effrad {
 namespace {
 
-using testing::cat;
-using testing::ChildOptions;
-using testing::ChildRun;
-using testing::exited_with;
-using testing::kAirMessage;
-using testing::kAnswerMessage;
-using testing::kBanner;
-using testing::kCloudMessage;
-using testing::kEmissivityMessage;
-using testing::kHeader;
-using testing::kLatitudeMessage;
-using testing::kNotANumberMessage;
-using testing::kPrompts;
-using testing::kQuestion;
-using testing::kRule;
-using testing::kSurfaceMessage;
-using testing::kWorkedExample;
-using testing::kWorkedExampleResult;
-using testing::result_line;
-using testing::run_child;
-using testing::Stdio;
-using testing::worked_example_lines;
+using test_support::cat;
+using test_support::ChildOptions;
+using test_support::ChildRun;
+using test_support::exited_with;
+using test_support::kAirMessage;
+using test_support::kAnswerMessage;
+using test_support::kBanner;
+using test_support::kCloudMessage;
+using test_support::kEmissivityMessage;
+using test_support::kHeader;
+using test_support::kLatitudeMessage;
+using test_support::kNotANumberMessage;
+using test_support::kPrompts;
+using test_support::kQuestion;
+using test_support::kRule;
+using test_support::kSurfaceMessage;
+using test_support::kWorkedExample;
+using test_support::kWorkedExampleResult;
+using test_support::result_line;
+using test_support::run_child;
+using test_support::Stdio;
+using test_support::worked_example_lines;
 
 // Runs the program and checks the whole transcript, the exit status and standard error: quiet,
 // but for the one line that says the input ended before a calculation was complete.
@@ -82,7 +82,7 @@ const std::string kWorkedExampleUpToQuestion = [] {
     return cat(text, lines({kRule, kWorkedExampleResult, kRule, ""}), kQuestion);
 }();
 // ... and answered with "n".
-const std::string kWorkedExampleTranscript = testing::worked_example_transcript();
+const std::string kWorkedExampleTranscript = test_support::worked_example_transcript();
 
 // ---------------------------------------------------------------------------------------------
 
@@ -368,7 +368,7 @@ TEST(EndToEndPipe, AReaderThatGoesAwayEndsTheProgramBySigpipe) {
     options.piped = long_input();
     const ChildRun run = run_child({EFFRAD_BINARY}, options);
     ASSERT_TRUE(run.status.has_value());
-    EXPECT_TRUE(testing::killed_by(*run.status, SIGPIPE));
+    EXPECT_TRUE(test_support::killed_by(*run.status, SIGPIPE));
     EXPECT_EQ(run.errors, "");
 }
 

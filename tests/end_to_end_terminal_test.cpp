@@ -25,28 +25,28 @@
 namespace effrad {
 namespace {
 
-using testing::cat;
-using testing::ChildOptions;
-using testing::ChildRun;
-using testing::exited_with;
-using testing::is_raw;
-using testing::kAirMessage;
-using testing::kAnswerMessage;
-using testing::kHeader;
-using testing::killed_by;
-using testing::kNotANumberMessage;
-using testing::kPrompts;
-using testing::kQuestion;
-using testing::kRule;
-using testing::kWorkedExample;
-using testing::kWorkedExampleResult;
-using testing::PtySession;
-using testing::run_child;
-using testing::same_settings;
-using testing::Stdio;
-using testing::VirtualTerminal;
-using testing::worked_example_lines;
-using namespace testing;  // the dialogue on the screen: rows, colours, waits
+using test_support::cat;
+using test_support::ChildOptions;
+using test_support::ChildRun;
+using test_support::exited_with;
+using test_support::is_raw;
+using test_support::kAirMessage;
+using test_support::kAnswerMessage;
+using test_support::kHeader;
+using test_support::killed_by;
+using test_support::kNotANumberMessage;
+using test_support::kPrompts;
+using test_support::kQuestion;
+using test_support::kRule;
+using test_support::kWorkedExample;
+using test_support::kWorkedExampleResult;
+using test_support::PtySession;
+using test_support::run_child;
+using test_support::same_settings;
+using test_support::Stdio;
+using test_support::VirtualTerminal;
+using test_support::worked_example_lines;
+using namespace test_support;  // the dialogue on the screen: rows, colours, waits
 
 // The result block of a cycle whose result line is on row `y`, and the question below it.
 void expect_result_block(const VirtualTerminal& vt, int y, std::string_view result_line) {
@@ -107,8 +107,8 @@ void expect_normal_end_after_no(PtySession& session, int question_row) {
 // program erases on the first, writes blanks on the second, and either shows the same.
 class EndToEndTerminalOfType : public ::testing::TestWithParam<const char*> {
 protected:
-    static testing::PtyOptions options() {
-        testing::PtyOptions options;
+    static test_support::PtyOptions options() {
+        test_support::PtyOptions options;
         options.term = GetParam();
         return options;
     }
@@ -506,7 +506,7 @@ TEST(EndToEndTerminal, KeysTypedWithOutputRedirectedDrawOnTheTerminalAndTranscri
     ASSERT_TRUE(run.status.has_value());
     EXPECT_TRUE(exited_with(*run.status, 0));
     EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(run.output, testing::worked_example_transcript());
+    EXPECT_EQ(run.output, test_support::worked_example_transcript());
     VirtualTerminal vt(options.columns, options.rows);
     vt.feed(run.shown);
     const Snapshot redirected(vt);
@@ -533,7 +533,7 @@ TEST(EndToEndTerminal, ATerminalWithoutCursorAddressingGetsPlainText) {
         // The texts in plain lines; the lines typed ahead are the terminal's own echo.
         std::size_t at = 0;
         for (const std::string_view text :
-             {std::string_view(testing::kBanner), kPrompts[0], kPrompts[5],
+             {std::string_view(test_support::kBanner), kPrompts[0], kPrompts[5],
               std::string_view(kWorkedExampleResult), kQuestion}) {
             at = run.shown.find(text, at);
             EXPECT_NE(at, std::string::npos) << text;
@@ -543,7 +543,7 @@ TEST(EndToEndTerminal, ATerminalWithoutCursorAddressingGetsPlainText) {
         run = run_child({EFFRAD_BINARY}, options);
         ASSERT_TRUE(run.status.has_value());
         EXPECT_TRUE(exited_with(*run.status, 0));
-        EXPECT_EQ(run.output, testing::worked_example_transcript());
+        EXPECT_EQ(run.output, test_support::worked_example_transcript());
         EXPECT_EQ(run.shown.find('\x1b'), std::string::npos) << "an escape sequence was sent";
         EXPECT_NE(run.shown.find(kWorkedExampleResult), std::string::npos);
     }
@@ -673,7 +673,7 @@ TEST(EndToEndTerminal, HangUpEndsTheProgram) {
                                      : when == When::MidLine ? "in the middle of a line, "
                                                              : "at the question, ") +
                          (hangup_ignored ? "SIGHUP ignored" : "SIGHUP passed on"));
-            testing::PtyOptions options;
+            test_support::PtyOptions options;
             options.hangup_ignored = hangup_ignored;
             PtySession session(options);
             ASSERT_TRUE(session.started());

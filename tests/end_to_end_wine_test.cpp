@@ -28,11 +28,11 @@
 namespace effrad {
 namespace {
 
-using testing::exited_with;
-using testing::PtyOptions;
-using testing::PtySession;
-using testing::VirtualTerminal;
-using namespace testing;  // the dialogue's texts and rows
+using test_support::exited_with;
+using test_support::PtyOptions;
+using test_support::PtySession;
+using test_support::VirtualTerminal;
+using namespace test_support;  // the dialogue's texts and rows
 
 const std::vector<std::string> kCommand = {EFFRAD_WINE_LAUNCHER, EFFRAD_WINDOWS_PROGRAM};
 const std::string kWorkedExampleTranscript = worked_example_transcript();

@@ -12,11 +12,11 @@
 namespace effrad {
 namespace {
 
-using testing::RecordingConsole;
-using testing::ScriptedKeyboard;
+using test_support::RecordingConsole;
+using test_support::ScriptedKeyboard;
 
 constexpr auto kPrompt = "P> "_cp866;
-const std::string kMessage(testing::kNotANumberMessage);
+const std::string kMessage(test_support::kNotANumberMessage);
 
 int count(const std::string& text, const std::string& part) {
     int n = 0;

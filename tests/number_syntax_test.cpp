@@ -18,10 +18,10 @@
 namespace effrad {
 namespace {
 
-using testing::add_one;
-using testing::cat;
-using testing::exact_decimal;
-using testing::ExactDecimal;
+using test_support::add_one;
+using test_support::cat;
+using test_support::exact_decimal;
+using test_support::ExactDecimal;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kMax = 0x1.fffffffffffffp1023;

@@ -1,6 +1,6 @@
 #include "console/console.h"
 
-#include "console/fixed_point.h"
+#include "text/fixed_point.h"
 
 namespace effrad {
 

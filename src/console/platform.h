@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/byte_stream.h"
 #include "console/console.h"
 #include "console/keyboard_lines.h"
+#include "text/byte_stream.h"
 
 namespace effrad {
 

@@ -1,6 +1,6 @@
 #include "console/stream_console.h"
 
-#include "console/cp866.h"
+#include "text/cp866.h"
 
 namespace effrad {
 

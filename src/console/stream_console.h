@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "console/byte_stream.h"
 #include "console/console.h"
-#include "console/cp866.h"
+#include "text/byte_stream.h"
+#include "text/cp866.h"
 
 namespace effrad {
 

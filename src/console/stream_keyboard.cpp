@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "console/cp866.h"
-#include "console/utf8.h"
+#include "text/cp866.h"
+#include "text/utf8.h"
 
 namespace effrad {
 

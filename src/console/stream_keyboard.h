@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "console/byte_stream.h"
 #include "console/console.h"
 #include "console/keyboard_lines.h"
+#include "text/byte_stream.h"
 
 namespace effrad {
 

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "console/fixed_point.h"
 #include "entry_table.h"
 #include "model/effective_radiation.h"
 #include "number_syntax.h"
+#include "text/fixed_point.h"
 
 namespace py = pybind11;
 

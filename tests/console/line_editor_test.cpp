@@ -12,7 +12,7 @@
 namespace effrad {
 namespace {
 
-using testing::row_text;
+using test_support::row_text;
 
 void type(LineEditor& editor, std::string_view text) {
     for (const char c : text)

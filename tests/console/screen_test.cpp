@@ -10,7 +10,7 @@
 namespace effrad {
 namespace {
 
-using testing::row_text;
+using test_support::row_text;
 
 bool row_is_blank_in(const Screen& screen, int y, Attribute attribute) {
     for (int x = 0; x < screen.width(); ++x) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "console/cp866.h"
 #include "support/cat.h"
+#include "text/cp866.h"
 
 namespace effrad {
 namespace {
@@ -45,8 +45,8 @@ TEST(StreamConsole, WritesPlainTextWithThePlatformsLineEnds) {
         console.flush();
 
         EXPECT_EQ(sink.writes,
-                  (std::vector<std::string>{testing::cat("F =   95.78 Вт/м2", c.line_end),
-                                            "(Y/N)? ", testing::cat("y○Ж", c.line_end)}));
+                  (std::vector<std::string>{test_support::cat("F =   95.78 Вт/м2", c.line_end),
+                                            "(Y/N)? ", test_support::cat("y○Ж", c.line_end)}));
     }
 }
 

@@ -11,8 +11,8 @@
 namespace effrad {
 namespace {
 
-using testing::MemorySource;
-using testing::RecordingConsole;
+using test_support::MemorySource;
+using test_support::RecordingConsole;
 
 // The lines a keyboard reads from standard input holding `input`, and the console's transcript.
 struct Read {

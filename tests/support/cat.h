@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace effrad::testing {
+namespace effrad::test_support {
 
 template <typename... Parts>
 std::string cat(const Parts&... parts) {
@@ -14,4 +14,4 @@ std::string cat(const Parts&... parts) {
     return out;
 }
 
-}  // namespace effrad::testing
+}  // namespace effrad::test_support

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string_view>
 
-namespace effrad::testing {
+namespace effrad::test_support {
 
 using std::chrono::milliseconds;
 
@@ -268,4 +268,4 @@ ChildRun run_child(const std::vector<std::string>& command, const ChildOptions& 
     return run;
 }
 
-}  // namespace effrad::testing
+}  // namespace effrad::test_support

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace effrad::testing {
+namespace effrad::test_support {
 
 // The longest any wait for a child lasts before the test fails instead of hanging.
 inline constexpr std::chrono::milliseconds kChildTimeout{10'000};
@@ -120,4 +120,4 @@ struct ChildRun {
 // feeds it, collects everything it writes until it ends, and reaps it.
 ChildRun run_child(const std::vector<std::string>& command, const ChildOptions& options = {});
 
-}  // namespace effrad::testing
+}  // namespace effrad::test_support

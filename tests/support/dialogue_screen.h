@@ -12,7 +12,7 @@
 #include "support/pty_session.h"
 #include "support/virtual_terminal.h"
 
-namespace effrad::testing {
+namespace effrad::test_support {
 
 constexpr std::size_t code_points(std::string_view utf8) {
     std::size_t count = 0;
@@ -97,4 +97,4 @@ inline void expect_colours(const VirtualTerminal& vt, int y, int from, int to, i
     }
 }
 
-}  // namespace effrad::testing
+}  // namespace effrad::test_support

@@ -9,7 +9,7 @@
 
 #include "support/cat.h"
 
-namespace effrad::testing {
+namespace effrad::test_support {
 
 inline constexpr std::string_view kBanner = "Рассчет эффективного излучения.      v.01 (alpha)";
 inline constexpr std::string_view kHeader = "Введите данные для расчета:";
@@ -66,4 +66,4 @@ inline std::string worked_example_transcript() {
     return cat(text, kRule, "\n", kWorkedExampleResult, "\n", kRule, "\n\n", kQuestion, "n\n");
 }
 
-}  // namespace effrad::testing
+}  // namespace effrad::test_support

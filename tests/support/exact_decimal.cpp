@@ -6,7 +6,7 @@
 
 #include "support/cat.h"
 
-namespace effrad::testing {
+namespace effrad::test_support {
 
 namespace {
 
@@ -114,4 +114,4 @@ void add_one(std::string& digits) {
     }
 }
 
-}  // namespace effrad::testing
+}  // namespace effrad::test_support

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace effrad::testing {
+namespace effrad::test_support {
 
 // A non-negative whole number in base-10^9 limbs, least significant first.
 class BigNat {
@@ -46,4 +46,4 @@ ExactDecimal exact_decimal(double x);
 // Adds one to the last of a string of decimal digits; nines carry, all nines grow a leading 1.
 void add_one(std::string& digits);
 
-}  // namespace effrad::testing
+}  // namespace effrad::test_support

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/byte_stream.h"
+#include "text/byte_stream.h"
 
-namespace effrad::testing {
+namespace effrad::test_support {
 
 // Hands out `input` at most `piece` bytes at a time, as a pipe may.
 class MemorySource final : public ByteSource {
@@ -33,4 +33,4 @@ public:
     std::string text;
 };
 
-}  // namespace effrad::testing
+}  // namespace effrad::test_support

@@ -19,7 +19,7 @@
 
 #include "console/posix/fd_io.h"
 
-namespace effrad::testing {
+namespace effrad::test_support {
 
 using std::chrono::milliseconds;
 
@@ -399,4 +399,4 @@ std::string PtySession::dump() const {
     return out.str();
 }
 
-}  // namespace effrad::testing
+}  // namespace effrad::test_support

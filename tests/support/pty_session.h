@@ -29,7 +29,7 @@
 #include "support/child_process.h"
 #include "support/virtual_terminal.h"
 
-namespace effrad::testing {
+namespace effrad::test_support {
 
 // Equal in every field a program can change: the four mode words, the control characters and
 // the speeds.
@@ -132,4 +132,4 @@ private:
     std::optional<ProcessStatus> ended_;
 };
 
-}  // namespace effrad::testing
+}  // namespace effrad::test_support

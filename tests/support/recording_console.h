@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/cp866.h"
 #include "console/keyboard_lines.h"
+#include "text/cp866.h"
 
-namespace effrad::testing {
+namespace effrad::test_support {
 
 inline std::string to_utf8(std::string_view cp866) {
     std::string out;
@@ -81,4 +81,4 @@ private:
     std::deque<std::string> lines_;
 };
 
-}  // namespace effrad::testing
+}  // namespace effrad::test_support

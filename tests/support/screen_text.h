@@ -5,7 +5,7 @@
 
 #include "console/screen.h"
 
-namespace effrad::testing {
+namespace effrad::test_support {
 
 inline std::string row_text(const Screen& screen, int y) {
     std::string text;
@@ -15,4 +15,4 @@ inline std::string row_text(const Screen& screen, int y) {
     return text;
 }
 
-}  // namespace effrad::testing
+}  // namespace effrad::test_support

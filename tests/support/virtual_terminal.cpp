@@ -2,9 +2,9 @@
 
 #include <vterm.h>
 
-#include "console/utf8.h"
+#include "text/utf8.h"
 
-namespace effrad::testing {
+namespace effrad::test_support {
 
 namespace {
 
@@ -101,4 +101,4 @@ int VirtualTerminal::cursor_y() const {
     return pos.row;
 }
 
-}  // namespace effrad::testing
+}  // namespace effrad::test_support

@@ -9,7 +9,7 @@
 struct VTerm;
 struct VTermScreen;
 
-namespace effrad::testing {
+namespace effrad::test_support {
 
 struct ShownCell {
     char32_t character = U' ';
@@ -48,4 +48,4 @@ private:
     std::vector<std::string> history_;
 };
 
-}  // namespace effrad::testing
+}  // namespace effrad::test_support

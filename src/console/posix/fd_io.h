@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/byte_stream.h"
+#include "text/byte_stream.h"
 
 namespace effrad {
 

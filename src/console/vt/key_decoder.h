@@ -35,8 +35,8 @@
 #include <optional>
 
 #include "console/key.h"
-#include "console/short_list.h"
-#include "console/utf8.h"
+#include "text/short_list.h"
+#include "text/utf8.h"
 
 namespace effrad {
 

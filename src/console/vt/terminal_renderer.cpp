@@ -5,7 +5,7 @@
 #include <climits>
 #include <utility>
 
-#include "console/cp866.h"
+#include "text/cp866.h"
 
 namespace effrad {
 

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <utility>
 
-#include "console/utf8.h"
+#include "text/utf8.h"
 
 namespace effrad {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "console/byte_stream.h"
 #include "console/windows/windows_api.h"
+#include "text/byte_stream.h"
 
 namespace effrad {
 

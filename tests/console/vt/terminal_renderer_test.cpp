@@ -9,15 +9,15 @@
 #include <system_error>
 #include <vector>
 
-#include "console/cp866.h"
 #include "console/screen.h"
 #include "console/vt/sequences.h"
 #include "support/virtual_terminal.h"
+#include "text/cp866.h"
 
 namespace effrad {
 namespace {
 
-using testing::VirtualTerminal;
+using test_support::VirtualTerminal;
 
 // Every cell's character and colours, and the cursor, as the model holds them.
 void expect_terminal_shows(const VirtualTerminal& vt, const Screen& screen) {

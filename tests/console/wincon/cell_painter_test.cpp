@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "console/cp866.h"
 #include "console/line_editor.h"
 #include "support/keys.h"
+#include "text/cp866.h"
 
 namespace effrad {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "console/cp866.h"
 #include "console/windows/windows_api.h"
+#include "text/cp866.h"
 
 namespace effrad {
 namespace {

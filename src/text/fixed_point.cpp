@@ -1,7 +1,7 @@
 // Fixed-point text of a double, computed exactly on the double's binary value with integer
 // arithmetic. Floating-point scaling or printf would round on their own terms (round-half-even on
 // the whole value, no fraction correction) and give different texts near every tie.
-#include "console/fixed_point.h"
+#include "text/fixed_point.h"
 
 #include <algorithm>
 #include <bit>

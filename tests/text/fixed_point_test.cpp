@@ -1,4 +1,4 @@
-#include "console/fixed_point.h"
+#include "text/fixed_point.h"
 
 #include <gtest/gtest.h>
 
@@ -206,10 +206,10 @@ TEST(FixedPoint, EveryPowerOfTen) {
 // An exact reference, written independently: the double's full decimal expansion with big
 // integers (support/exact_decimal.h), then the rounding decided on decimal digits.
 
-using testing::add_one;
-using testing::BigNat;
-using testing::exact_decimal;
-using testing::ExactDecimal;
+using test_support::add_one;
+using test_support::BigNat;
+using test_support::exact_decimal;
+using test_support::ExactDecimal;
 
 // Whether the digits 0.t (t read after a rounding position) lie strictly within 10^-m of one half.
 bool within_of_half(std::string t, std::size_t m) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/short_list.h"
+#include "text/short_list.h"
 
 namespace effrad {
 
