@@ -18,6 +18,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 // The rare cases out of line, so that the common ones inline into the formulas.
 #if defined(__GNUC__) || defined(__clang__)
@@ -108,6 +109,18 @@ inline Wide shift_right_jamming(Wide x, int n) {
     return c < 64 ? small : (c < 128 ? large : all);
 }
 
+// A double's bits and back (std::bit_cast is missing from some C++ libraries: Emscripten's).
+inline std::uint64_t bits_of(double d) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
+    return bits;
+}
+inline double double_of(std::uint64_t bits) {
+    double d = 0;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
 constexpr std::uint64_t kIntegerBit = 0x8000000000000000u;
 constexpr std::uint64_t kQuietBit = 0x4000000000000000u;
 constexpr int kMaxExponent = 0x7FFF;  // the biased exponent of infinities and NaNs
@@ -134,7 +147,7 @@ public:
     // The double, exactly.
     EFFRAD_SOFT_EXTENDED_INLINE explicit SoftExtended(double d) {
         using namespace soft_extended_detail;
-        const auto bits = std::bit_cast<std::uint64_t>(d);
+        const auto bits = bits_of(d);
         const auto field = static_cast<unsigned>((bits >> 52u) & 0x7FFu);
         if (field - 1u < 0x7FEu) [[likely]] {  // a normal double
             significand_ = kIntegerBit | (bits << 11u);
@@ -190,8 +203,7 @@ public:
             const std::uint64_t magnitude =
                 ((static_cast<std::uint64_t>(double_field) << 52u) | kept) +
                 (round & (sticky | (kept & 1u)));
-            return std::bit_cast<double>((static_cast<std::uint64_t>(sign_exponent_ >> 15) << 63u) |
-                                         magnitude);
+            return double_of((static_cast<std::uint64_t>(sign_exponent_ >> 15) << 63u) | magnitude);
         }
         return narrow_general();
     }
@@ -228,7 +240,7 @@ private:
                                      : (double_exponent >= 0x7FF || finite_magnitude > infinity
                                             ? infinity
                                             : finite_magnitude));
-        return std::bit_cast<double>((static_cast<std::uint64_t>(sign) << 63u) | magnitude);
+        return double_of((static_cast<std::uint64_t>(sign) << 63u) | magnitude);
     }
 
 public:
