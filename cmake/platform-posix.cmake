@@ -22,5 +22,11 @@ target_link_directories(effrad_posix PUBLIC ${TINFO_LIBRARY_DIRS})
 target_link_libraries(effrad_posix PUBLIC effrad_vt effrad_console ${TINFO_LIBRARIES})
 
 set(effrad_platform effrad_posix)
-# Static and still position-independent, so that its addresses are randomised as usual.
-set(effrad_static_link_options -static-pie)
+# Static and still position-independent, so that its addresses are randomised as usual. A cross
+# build (ARM64) is linked statically by its toolchain file: -static-pie on top of -static makes a
+# program that crashes at its start.
+if(CMAKE_CROSSCOMPILING)
+  set(effrad_static_link_options)
+else()
+  set(effrad_static_link_options -static-pie)
+endif()
