@@ -2,8 +2,7 @@
 
 namespace effrad {
 
-// The model refuses to build for anything but the x87 format (effective_radiation.cpp), so the
-// control word always exists here.
+#if EFFRAD_HAS_X87
 std::uint16_t x87_control_word() {
     std::uint16_t control_word = 0;
     __asm__ volatile("fnstcw %0" : "=m"(control_word));
@@ -16,6 +15,17 @@ void set_x87_control_word(std::uint16_t control_word) {
 
 void set_up_arithmetic() {
     set_x87_control_word(kExtendedPrecisionControlWord);
+}
+#else
+void set_up_arithmetic() {}
+#endif
+
+bool computes_with_x87() {
+#if EFFRAD_HAS_X87 && !defined(EFFRAD_SOFT_FLOAT)
+    return true;
+#else
+    return false;
+#endif
 }
 
 }  // namespace effrad

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "model/arithmetic.h"
+
 namespace effrad {
 
 // The six values the user enters, already checked against their ranges.
@@ -29,7 +31,16 @@ struct Quantities {
 double cloud_coefficient(std::int16_t GS);
 
 // Evaluates every formula in x87 extended precision and rounds each quantity to double as it is
-// stored; later formulas read the stored doubles.
+// stored; later formulas read the stored doubles. With the arithmetic of this build: the x87 unit
+// where there is one (unless the build forces software), the software arithmetic elsewhere.
 Quantities compute_effective_radiation(const Entries& entries);
+
+// The same computation with the software extended arithmetic, on every platform.
+Quantities compute_effective_radiation_software(const Entries& entries);
+
+#if EFFRAD_HAS_X87
+// The same computation on the x87 unit.
+Quantities compute_effective_radiation_x87(const Entries& entries);
+#endif
 
 }  // namespace effrad

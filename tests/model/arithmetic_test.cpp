@@ -9,6 +9,8 @@
 namespace effrad {
 namespace {
 
+#if EFFRAD_HAS_X87
+
 // Restores the control word the test found, whatever the test leaves.
 class ControlWordGuard {
 public:
@@ -47,16 +49,25 @@ TEST(Arithmetic, SetUpGivesExtendedPrecisionRoundingToNearestWhateverTheStart) {
         ASSERT_EQ(x87_control_word(), start.control_word);
         if (start.control_word != kExtendedPrecisionControlWord) {
             // The mode does matter: the worked-out flux is lost in it.
-            EXPECT_NE(compute_effective_radiation(kWorkedExample).F0, kWorkedExampleF0);
+            EXPECT_NE(compute_effective_radiation_x87(kWorkedExample).F0, kWorkedExampleF0);
         }
+        // The software arithmetic has no modes.
+        EXPECT_EQ(compute_effective_radiation_software(kWorkedExample).F0, kWorkedExampleF0);
         set_up_arithmetic();
         const std::uint16_t control_word = x87_control_word();
         EXPECT_EQ(control_word & 0x3Fu, 0x3Fu) << "every exception masked";
         EXPECT_EQ((control_word >> 8u) & 3u, 3u) << "64-bit significand";
         EXPECT_EQ((control_word >> 10u) & 3u, 0u) << "rounding to nearest";
-        EXPECT_EQ(compute_effective_radiation(kWorkedExample).F0, kWorkedExampleF0);
+        EXPECT_EQ(compute_effective_radiation_x87(kWorkedExample).F0, kWorkedExampleF0);
     }
 }
+#else
+// Without the x87 unit there is nothing to set up, and the program computes in software.
+TEST(Arithmetic, WithoutTheUnitTheProgramComputesInSoftware) {
+    set_up_arithmetic();
+    EXPECT_FALSE(computes_with_x87());
+}
+#endif
 
 }  // namespace
 }  // namespace effrad

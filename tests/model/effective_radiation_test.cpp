@@ -195,7 +195,7 @@ TEST(EffectiveRadiation, OrderOfOperationsIsKeptToTheLastBit) {
     }
 }
 
-#if defined(__x86_64__)
+#if EFFRAD_HAS_X87
 TEST(EffectiveRadiation, FpuRunsAtExtendedPrecisionRoundingToNearest) {
     std::uint16_t control_word = 0;
     __asm__ volatile("fnstcw %0" : "=m"(control_word));

@@ -1,0 +1,82 @@
+// The long comparison of the software extended arithmetic with the x87 unit: random operands of
+// every operation, and random admissible entries through the whole computation, until the count
+// asked for; stops at the first difference.
+// Usage: effrad_extended_soak COUNT [SEED]   (COUNT comparisons in all, model entries included)
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+#include "support/extended_operands.h"
+
+namespace {
+
+using effrad::SoftExtended;
+using namespace effrad::testing;
+
+void print(const char* what, SoftExtended x) {
+    std::fprintf(stderr, "%s %04X %016" PRIX64 "\n", what, x.sign_exponent(), x.significand());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s COUNT [SEED]\n", argv[0]);
+        return 2;
+    }
+    const std::uint64_t count = std::strtoull(argv[1], nullptr, 10);
+    const std::uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
+    effrad::set_up_arithmetic();
+    std::mt19937_64 random(seed);
+    std::uint64_t done = 0;
+    std::uint64_t entries_done = 0;
+    while (done < count) {
+        const std::uint64_t r0 = random();
+        const std::uint64_t r1 = random();
+        const std::uint64_t r2 = random();
+        const std::uint64_t r3 = random();
+        const SoftExtended a = extended_operand(r0, r1, 0x3FFF);
+        const SoftExtended b = extended_operand(r2, r3, a.sign_exponent() & 0x7FFF);
+        const bool add_ok = identical(a + b, x87_add(a, b));
+        const bool sub_ok = identical(a - b, x87_subtract(a, b));
+        const bool mul_ok = identical(a * b, x87_multiply(a, b));
+        const bool narrow_ok = same_bits(static_cast<double>(a), x87_narrow(a));
+        const double d = double_operand(r0, r3);
+        const bool widen_ok = identical(SoftExtended(d), x87_widen(d));
+        done += 5;
+        if (!(add_ok && sub_ok && mul_ok && narrow_ok && widen_ok)) {
+            std::fprintf(stderr,
+                         "difference after %" PRIu64
+                         " comparisons: add %d sub %d mul %d "
+                         "narrow %d widen %d (d bits %016" PRIX64 ")\n",
+                         done, add_ok, sub_ok, mul_ok, narrow_ok, widen_ok, r0);
+            print("a", a);
+            print("b", b);
+            print("soft a+b", a + b);
+            print("x87  a+b", x87_add(a, b));
+            print("soft a-b", a - b);
+            print("x87  a-b", x87_subtract(a, b));
+            print("soft a*b", a * b);
+            print("x87  a*b", x87_multiply(a, b));
+            return 1;
+        }
+        // One computation in every eight rounds: six quantities, eleven operations each way.
+        if ((r1 & 7u) == 0) {
+            const effrad::Entries e = admissible_entries(random);
+            if (!same_bits(effrad::compute_effective_radiation_software(e),
+                           effrad::compute_effective_radiation_x87(e))) {
+                std::fprintf(stderr, "entries differ: %a %a %a %d %a %a\n", e.T, e.TD, e.N, e.GS,
+                             e.T0, e.D);
+                return 1;
+            }
+            ++done;
+            ++entries_done;
+        }
+    }
+    std::printf("%" PRIu64 " comparisons (%" PRIu64
+                " computations of admissible entries), no "
+                "difference\n",
+                done, entries_done);
+    return 0;
+}
