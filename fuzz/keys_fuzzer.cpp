@@ -1,18 +1,19 @@
-// Fuzz target: arbitrary bytes from a terminal through the key decoder into the line editor, one
-// line after another as the dialogue asks for them, and the screen drawn by the renderer into a
-// real terminal emulator (libvterm).
+// Fuzz target: arbitrary bytes from a terminal through the key decoder into the line-editing
+// loop that the program runs (EditingKeyboard), one line after another as the dialogue asks for
+// them, and the screen drawn by the renderer into a real terminal emulator (libvterm).
 //
 // The input is read as libFuzzer's FuzzedDataProvider splits it: the key bytes come in chunks
-// from its front; from its back come the text area's size and, between chunks, what else
-// happens: the lone-Esc timeout firing, the terminal resized, or its content lost (a stop and a
-// resume). Before each line a prompt of some length is written, sometimes after a clear screen
-// or a change of colour.
+// from its front; from its back come the text area's size and, whenever the loop waits, what
+// happens: a chunk arrives, the lone-Esc timeout fires, the terminal is resized, or its content
+// is lost (a stop and a resume). Before each line a prompt of some length is written, sometimes
+// after a clear screen or a change of colour.
 //
 // Oracle, after every key: the line never holds more than 254 characters and the cursor stays in
 // the text area; the line, its cells and the cursor are what a small model of the documented
-// editing keys makes of the keys. After every write request (each chunk, each Enter, each event):
-// every visible cell of the terminal shows the character and the colours of the model's cell, never
-// bold, and the terminal's cursor stands on the model's (held inside the visible part).
+// editing keys makes of the keys. After every write request (before each wait, each Enter, each
+// repaint): every visible cell of the terminal shows the character and the colours of the model's
+// cell, never bold, and the terminal's cursor stands on the model's (held inside the visible
+// part).
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -22,11 +23,14 @@
 #include <optional>
 #include <string>
 
+#include "console/editing_keyboard.h"
 #include "console/key.h"
+#include "console/key_source.h"
 #include "console/keyboard_lines.h"
-#include "console/line_editor.h"
+#include "console/presenter.h"
 #include "console/screen.h"
-#include "console/vt/key_decoder.h"
+#include "console/screen_console.h"
+#include "console/vt/key_byte_queue.h"
 #include "console/vt/terminal_renderer.h"
 #include "oracle.h"
 #include "support/virtual_terminal.h"
@@ -42,55 +46,50 @@ using effrad::fuzz::fail;
 constexpr auto kPromptText =
     "1. Температура воздуха T, °C:            Степень облачности 0<n<1 ░▒▓│┤╡ 20"_cp866;
 
-class Rig {
+// The terminal the screen is presented on: the renderer's bytes go to the emulator, which must
+// then show the model.
+class Rig final : public Presenter {
 public:
     Rig(int width, int height)
-        : screen_(width, height),
-          renderer_(width, height),
-          vt_(width, height),
-          columns_(width),
-          rows_(height) {}
+        : renderer_(width, height), vt_(width, height), columns_(width), rows_(height) {}
 
-    Screen& screen() { return screen_; }
-
-    // One write request: the renderer's bytes go to the terminal, which must show the model.
-    void flush() {
-        vt_.feed(renderer_.render(screen_, screen_.take_scrolled_out()));
-        check_terminal();
+    void present(const Screen& screen,
+                 const std::vector<std::vector<Cell>>& scrolled_out) override {
+        vt_.feed(renderer_.render(screen, scrolled_out));
+        check_terminal(screen);
     }
+
+    // As the program does when the terminal was resized or resumed: asks its size.
+    void invalidate() override { renderer_.resize(columns_, rows_); }
 
     void resize(int columns, int rows) {
         columns_ = columns;
         rows_ = rows;
-        renderer_.resize(columns, rows);
         vt_.resize(columns, rows);
     }
 
     // The program was stopped and resumed: the terminal's own colours are back, and what it
     // showed meanwhile is anybody's guess.
-    void lose_terminal_content() {
-        vt_.feed("\x1b[0m\x1b[2J\x1b[H");
-        renderer_.invalidate();
-    }
+    void lose_terminal_content() { vt_.feed("\x1b[0m\x1b[2J\x1b[H"); }
 
-    void check_model() const {
-        const Position cursor = screen_.cursor();
-        expect(cursor.x >= 0 && cursor.x < screen_.width() && cursor.y >= 0 &&
-                   cursor.y < screen_.height(),
+    static void check_model(const Screen& screen) {
+        const Position cursor = screen.cursor();
+        expect(cursor.x >= 0 && cursor.x < screen.width() && cursor.y >= 0 &&
+                   cursor.y < screen.height(),
                [&] {
                    return "cursor at " + std::to_string(cursor.x) + "," + std::to_string(cursor.y) +
-                          " outside the text area " + std::to_string(screen_.width()) + "x" +
-                          std::to_string(screen_.height());
+                          " outside the text area " + std::to_string(screen.width()) + "x" +
+                          std::to_string(screen.height());
                });
     }
 
 private:
-    void check_terminal() const {
-        const int width = std::min(screen_.width(), columns_);
-        const int height = std::min(screen_.height(), rows_);
+    void check_terminal(const Screen& screen) const {
+        const int width = std::min(screen.width(), columns_);
+        const int height = std::min(screen.height(), rows_);
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                const Cell want = screen_.cell({x, y});
+                const Cell want = screen.cell({x, y});
                 const auto got = vt_.cell(x, y);
                 const int background = ((want.attribute >> 4) & 7) | ((want.attribute & 0x80) >> 4);
                 if (got.character != to_unicode(want.code) ||
@@ -102,15 +101,15 @@ private:
                          (got.bold ? " bold" : "") + ", the model code " +
                          std::to_string(want.code) + " attribute " +
                          std::to_string(want.attribute) + " (model " +
-                         std::to_string(screen_.width()) + "x" + std::to_string(screen_.height()) +
+                         std::to_string(screen.width()) + "x" + std::to_string(screen.height()) +
                          ", terminal " + std::to_string(columns_) + "x" + std::to_string(rows_) +
                          ")");
                 }
             }
         }
         if (width == 0 || height == 0) return;
-        const int cursor_x = std::min(screen_.cursor().x, width - 1);
-        const int cursor_y = std::min(screen_.cursor().y, height - 1);
+        const int cursor_x = std::min(screen.cursor().x, width - 1);
+        const int cursor_y = std::min(screen.cursor().y, height - 1);
         expect(vt_.cursor_x() == cursor_x && vt_.cursor_y() == cursor_y, [&] {
             return "terminal cursor at " + std::to_string(vt_.cursor_x()) + "," +
                    std::to_string(vt_.cursor_y()) + ", the model's at " + std::to_string(cursor_x) +
@@ -118,7 +117,6 @@ private:
         });
     }
 
-    Screen screen_;
     TerminalRenderer renderer_;
     test_support::VirtualTerminal vt_;
     int columns_;
@@ -174,12 +172,17 @@ public:
         longest_ = std::max(longest_, line_.size());
     }
 
-    // The editor's line and the cells of the text area agree with the model.
+    // The line read and the cells of the text area agree with the model.
     void check_line(const std::string& line) const {
         expect(line == line_, [&] {
             return "the line is \"" + escaped(line) + "\", the keys make \"" + escaped(line_) +
                    "\"";
         });
+        check_line_cells();
+    }
+
+    // The cells of the text area show the line as the model makes it.
+    void check_line_cells() const {
         for (std::size_t i = 0; i < longest_; ++i) {
             const auto cell = cell_of(i);
             if (!cell) continue;
@@ -222,55 +225,109 @@ private:
     std::size_t longest_ = 0;  // the cells beyond the line that it once covered are blank again
 };
 
-class Run {
-public:
-    Run(FuzzedDataProvider& in, Rig& rig) : in_(in), rig_(rig) { start_line(); }
+// Ctrl+C: the program ends.
+struct Interrupted {};
 
-    // Applies a key; false when it ends the program (Ctrl+C).
-    bool apply(const Key& key) {
-        if (key.kind == Key::Kind::Interrupt) return false;
-        const bool done = editor_->apply(key);
-        expect(editor_->line().size() <= kMaxLineLength, [&] {
-            return "a line of " + std::to_string(editor_->line().size()) + " characters";
-        });
-        rig_.check_model();
-        if (done) {
-            model_->check_line(editor_->line());  // the cursor has gone on to the next row
-            rig_.flush();
-            start_line();
-        } else {
-            model_->apply(key);
-            model_->check_line(editor_->line());
-            model_->check_cursor();
+// The terminal's side of the run, as the key source the loop reads: bytes arrive in chunks, and
+// whenever the loop waits, the input says what happens. Each key the loop takes is checked
+// against the line model when the loop comes back for more, by then the editor has applied it.
+class Run final : public KeySource {
+public:
+    Run(FuzzedDataProvider& in, Rig& rig, int width, int height)
+        : in_(in), rig_(rig), console_(rig, width, height) {}
+
+    // Line after line until the input ends or Ctrl+C comes.
+    void lines() {
+        try {
+            for (;;) {
+                start_line();
+                const std::optional<std::string> line = keyboard_.read_line();
+                if (!line) return;
+                Rig::check_model(console_.screen());
+                expect(line->size() <= kMaxLineLength,
+                       [&] { return "a line of " + std::to_string(line->size()) + " characters"; });
+                model_->check_line(*line);  // the cursor has gone on to the next row
+            }
+        } catch (const Interrupted&) {
         }
-        return true;
     }
 
+    std::optional<Key> next_key() override {
+        settle();
+        return taken(bytes_.next());
+    }
+
+    std::optional<std::chrono::milliseconds> pending_timeout() const override {
+        return bytes_.pending_timeout();
+    }
+
+    Wait wait(std::optional<std::chrono::milliseconds> timeout) override {
+        settle();
+        if (in_.remaining_bytes() == 0) return Wait::Ended;
+        const int event = in_.ConsumeIntegralInRange(0, 15);
+        if (event < 12) {  // bytes that arrive together, drawn together
+            const auto chunk =
+                in_.ConsumeBytes<char>(in_.ConsumeIntegralInRange<std::size_t>(1, 64));
+            bytes_.push(std::string_view(chunk.data(), chunk.size()));
+            return Wait::Input;
+        }
+        if (event < 14) return timeout ? Wait::TimedOut : Wait::Input;
+        if (event == 14) {
+            rig_.resize(in_.ConsumeIntegralInRange(1, 100), in_.ConsumeIntegralInRange(1, 35));
+        } else {
+            rig_.lose_terminal_content();
+        }
+        return Wait::Repaint;
+    }
+
+    std::optional<Key> expire() override { return taken(bytes_.expire()); }
+
+    [[noreturn]] void interrupt() override { throw Interrupted{}; }
+
 private:
+    // A key handed to the loop, which applies it before it comes back.
+    std::optional<Key> taken(std::optional<Key> key) {
+        if (key && key->kind != Key::Kind::Enter && key->kind != Key::Kind::Interrupt) {
+            applied_ = key;
+        }
+        return key;
+    }
+
+    // The last key handed out has been applied: the line model follows it and must agree.
+    void settle() {
+        if (!applied_) return;
+        Rig::check_model(console_.screen());
+        model_->apply(*applied_);
+        model_->check_line_cells();
+        model_->check_cursor();
+        applied_.reset();
+    }
+
     // What the dialogue does before it reads a line: writes a prompt, now and then on a cleared
     // screen or in another colour.
     void start_line() {
         switch (in_.ConsumeIntegralInRange(0, 7)) {
             case 0:
-                rig_.screen().clear();
+                console_.clear_screen();
                 break;
             case 1:
-                rig_.screen().set_text_colour(in_.ConsumeIntegral<std::uint8_t>());
+                console_.set_text_colour(in_.ConsumeIntegral<std::uint8_t>());
                 break;
             default:
                 break;
         }
-        rig_.screen().put(kPromptText.view().substr(
+        console_.write(kPromptText.view().substr(
             0, in_.ConsumeIntegralInRange<std::size_t>(0, kPromptText.size())));
-        rig_.flush();
-        editor_.emplace(rig_.screen());
-        model_.emplace(rig_.screen());
+        model_.emplace(console_.screen());
     }
 
     FuzzedDataProvider& in_;
     Rig& rig_;
-    std::optional<LineEditor> editor_;
+    ScreenConsole console_;
+    EditingKeyboard keyboard_{console_, *this};
+    KeyByteQueue bytes_;
     std::optional<LineModel> model_;
+    std::optional<Key> applied_;
 };
 
 }  // namespace
@@ -280,31 +337,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int width = in.ConsumeIntegralInRange(1, 90);
     const int height = in.ConsumeIntegralInRange(1, 30);
     Rig rig(width, height);
-    KeyDecoder decoder;
-    Run run(in, rig);
-
-    while (in.remaining_bytes() > 0) {
-        const int event = in.ConsumeIntegralInRange(0, 15);
-        if (event < 12) {  // bytes that arrive together, drawn together
-            const auto chunk =
-                in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<std::size_t>(1, 64));
-            for (const std::uint8_t byte : chunk) {
-                for (const Key& key : decoder.feed(byte)) {
-                    if (!run.apply(key)) return 0;
-                }
-            }
-        } else if (event < 14) {  // nothing more came within the timeout
-            if (decoder.waiting()) {
-                if (const auto key = decoder.expire()) {
-                    if (!run.apply(*key)) return 0;
-                }
-            }
-        } else if (event == 14) {
-            rig.resize(in.ConsumeIntegralInRange(1, 100), in.ConsumeIntegralInRange(1, 35));
-        } else {
-            rig.lose_terminal_content();
-        }
-        rig.flush();
-    }
+    Run run(in, rig, width, height);
+    run.lines();
     return 0;
 }

@@ -1,14 +1,17 @@
 // Fuzz target: arbitrary key-event records of the Windows console through the pure mapping and
-// the event queue into the line editor, one line after another as the dialogue asks for them.
+// the event queue into the line-editing loop that the program runs (EditingKeyboard), one line
+// after another as the dialogue asks for them.
 //
 // The input is read as libFuzzer's FuzzedDataProvider splits it: the text area's size from its
-// back, then one record after another (key down or up, repeat count, virtual key, UTF-16
-// character, control-key flags).
+// back, then, whenever the loop waits, what happens: a record comes (key down or up, repeat
+// count, virtual key, UTF-16 character, control-key flags), the console's virtual-terminal input
+// is turned on or off, or the lone-Esc timeout fires.
 //
-// Oracle: a released key gives no key unless it is the release of Alt carrying a character; a
-// Ctrl+Z never gives one; the queue hands out each key as many times as its record's repeat count
-// says (once for 0), and nothing for records without a key; after every key the line holds at
-// most 254 characters and the cursor stays in the text area.
+// Oracle: a released key gives no key unless it is the release of Alt carrying a character; no
+// key ever types Ctrl+Z into the line; without virtual-terminal input the queue hands out each
+// key as many times as its record's repeat count says (once for 0), and nothing for records
+// without a key; after every key the line holds at most 254 characters and the cursor stays in
+// the text area.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -16,11 +19,15 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "console/editing_keyboard.h"
 #include "console/key.h"
+#include "console/key_source.h"
 #include "console/keyboard_lines.h"
-#include "console/line_editor.h"
+#include "console/presenter.h"
 #include "console/screen.h"
+#include "console/screen_console.h"
 #include "console/wincon/key_event.h"
 #include "oracle.h"
 
@@ -35,11 +42,114 @@ KeyEvent next_event(FuzzedDataProvider& data) {
     // Mostly small counts, as keyboards send them; now and then anything.
     event.repeat_count = data.ConsumeBool() ? data.ConsumeIntegral<std::uint16_t>()
                                             : data.ConsumeIntegralInRange<std::uint16_t>(0, 3);
-    event.virtual_key = data.ConsumeIntegral<std::uint16_t>();
+    // Now and then no virtual key, as virtual-terminal input sends its characters.
+    event.virtual_key = data.ConsumeBool() ? 0 : data.ConsumeIntegral<std::uint16_t>();
     event.character = static_cast<char16_t>(data.ConsumeIntegral<std::uint16_t>());
     event.control_keys = data.ConsumeIntegral<std::uint32_t>();
     return event;
 }
+
+// The screen is not looked at here: the cell painter's tests and the Wine tests see it.
+class NoPresenter final : public Presenter {
+public:
+    void present(const Screen&, const std::vector<std::vector<Cell>>&) override {}
+    void invalidate() override {}
+};
+
+struct Interrupted {};
+
+// The console's side of the run, as the key source the loop reads.
+class Run final : public KeySource {
+public:
+    Run(FuzzedDataProvider& data, int width, int height)
+        : data_(data), console_(presenter_, width, height) {}
+
+    void lines() {
+        try {
+            while (const std::optional<std::string> line = keyboard_.read_line()) {
+                expect(line->size() <= kMaxLineLength,
+                       [&] { return "a line of " + std::to_string(line->size()); });
+                check_after_key();
+            }
+        } catch (const Interrupted&) {
+        }
+    }
+
+    std::optional<Key> next_key() override { return handed_out(queue_.next()); }
+
+    std::optional<std::chrono::milliseconds> pending_timeout() const override {
+        return queue_.pending_timeout();
+    }
+
+    Wait wait(std::optional<std::chrono::milliseconds> timeout) override {
+        check_count();
+        if (data_.remaining_bytes() == 0) return Wait::Ended;
+        switch (data_.ConsumeIntegralInRange(0, 15)) {
+            case 0:
+                virtual_terminal_input_ = !virtual_terminal_input_;
+                queue_.set_virtual_terminal_input(virtual_terminal_input_);
+                return Wait::Input;
+            case 1:
+                return timeout ? Wait::TimedOut : Wait::Input;
+            default:
+                break;
+        }
+        const KeyEvent event = next_event(data_);
+        const std::optional<Key> key = editor_key(event);
+        const bool alt_release = !event.key_down && event.character != 0;
+        expect(event.key_down || alt_release || !key, [] { return "a released key gave a key"; });
+        // Only events mapped as they are, after any unfinished sequence, are counted.
+        counted_ = !virtual_terminal_input_ && !queue_.pending_timeout();
+        expected_ = !key ? 0 : event.repeat_count == 0 ? 1 : event.repeat_count;
+        count_ = 0;
+        queue_.push(event);
+        return Wait::Input;
+    }
+
+    std::optional<Key> expire() override { return handed_out(queue_.expire()); }
+
+    [[noreturn]] void interrupt() override { throw Interrupted{}; }
+
+private:
+    std::optional<Key> handed_out(std::optional<Key> key) {
+        // The key before this one has been applied by now.
+        check_after_key();
+        if (!key) return key;
+        ++count_;
+        expect(key->kind != Key::Kind::Character || key->code != 0x1A,
+               [] { return "Ctrl+Z was typed into the line"; });
+        return key;
+    }
+
+    void check_count() const {
+        expect(!counted_ || count_ == expected_, [&] {
+            return std::to_string(count_) + " keys where the repeat count says " +
+                   std::to_string(expected_);
+        });
+    }
+
+    void check_after_key() {
+        const Screen& screen = console_.screen();
+        const Position cursor = screen.cursor();
+        expect(cursor.x >= 0 && cursor.x < screen.width() && cursor.y >= 0 &&
+                   cursor.y < screen.height(),
+               [&] {
+                   return "cursor at " + std::to_string(cursor.x) + "," + std::to_string(cursor.y) +
+                          " outside " + std::to_string(screen.width()) + "x" +
+                          std::to_string(screen.height());
+               });
+    }
+
+    FuzzedDataProvider& data_;
+    NoPresenter presenter_;
+    ScreenConsole console_;
+    EditingKeyboard keyboard_{console_, *this};
+    KeyEventQueue queue_;
+    bool virtual_terminal_input_ = false;
+    bool counted_ = false;
+    std::size_t expected_ = 0;
+    std::size_t count_ = 0;
+};
 
 }  // namespace
 
@@ -47,40 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     FuzzedDataProvider data(bytes, size);
     const int width = data.ConsumeIntegralInRange(1, 100);
     const int height = data.ConsumeIntegralInRange(1, 40);
-    Screen screen(width, height);
-    std::optional<LineEditor> editor;
-    editor.emplace(screen);
-    KeyEventQueue queue;
-
-    while (data.remaining_bytes() > 0) {
-        const KeyEvent event = next_event(data);
-        const std::optional<Key> key = editor_key(event);
-        const bool alt_release = !event.key_down && event.character != 0;
-        expect(event.key_down || alt_release || !key, [] { return "a released key gave a key"; });
-        expect(event.character != 0x1A || !key || key->kind != Key::Kind::Character ||
-                   key->code != 0x1A,
-               [] { return "Ctrl+Z was typed into the line"; });
-
-        queue.push(event);
-        const std::size_t expected = !key ? 0 : event.repeat_count == 0 ? 1 : event.repeat_count;
-        std::size_t handed_out = 0;
-        while (const std::optional<Key> next = queue.next()) {
-            ++handed_out;
-            expect(*next == *key, [] { return "the queue handed out another key"; });
-            if (next->kind == Key::Kind::Interrupt) continue;  // the console's, not the editor's
-            if (editor->apply(*next)) editor.emplace(screen);  // Enter: the next line
-            expect(editor->line().size() <= kMaxLineLength,
-                   [&] { return "a line of " + std::to_string(editor->line().size()); });
-            const Position cursor = screen.cursor();
-            expect(cursor.x >= 0 && cursor.x < width && cursor.y >= 0 && cursor.y < height, [&] {
-                return "cursor at " + std::to_string(cursor.x) + "," + std::to_string(cursor.y) +
-                       " outside " + std::to_string(width) + "x" + std::to_string(height);
-            });
-        }
-        expect(handed_out == expected, [&] {
-            return std::to_string(handed_out) + " keys for a repeat count of " +
-                   std::to_string(event.repeat_count);
-        });
-    }
+    Run run(data, width, height);
+    run.lines();
     return 0;
 }

@@ -76,7 +76,7 @@ function start() {
         onExit: finish,
         print: (text) => console.log(text),
         printErr: (text) => console.error(text),
-    });
+    }).then((module) => module.effradRun());
 }
 
 // The run has ended: by the answer n, or by Ctrl+C.

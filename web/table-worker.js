@@ -1,5 +1,6 @@
-// The table mode on one file, in a worker so that the page goes on meanwhile: the file is read in
-// blocks as the program asks for it, the results and the messages come back whole at the end.
+// `effrad --table -` on one file, in a worker so that the page goes on meanwhile: the program's
+// standard input is the file, read in blocks as the program asks for it; its standard output (the
+// results) and standard error (the messages about refused rows) come back whole at the end.
 'use strict';
 
 importScripts('effrad-table.js');
@@ -13,6 +14,7 @@ onmessage = async ({ data: { file, full } }) => {
     let block = new Uint8Array(0);
     let used = 0;
     let rows = 0;
+    let status = null;
     const output = [];
     const messages = [];
 
@@ -20,10 +22,11 @@ onmessage = async ({ data: { file, full } }) => {
         effradRead(size) {
             if (used === block.length) {
                 if (offset >= file.size) return new Uint8Array(0);
-                block = new Uint8Array(reader.readAsArrayBuffer(file.slice(offset, offset + kBlock)));
+                const slice = file.slice(offset, offset + kBlock);
+                block = new Uint8Array(reader.readAsArrayBuffer(slice));
                 offset += block.length;
                 used = 0;
-                for (const byte of block) if (byte === 10) ++rows;
+                for (let i = 0; i < block.length; ++i) if (block[i] === 10) ++rows;
                 postMessage({ type: 'progress', bytes: offset, rows });
             }
             const piece = block.subarray(used, Math.min(block.length, used + size));
@@ -33,14 +36,16 @@ onmessage = async ({ data: { file, full } }) => {
         effradWrite(stream, bytes) {
             (stream === 1 ? output : messages).push(bytes);
         },
+        onExit(code) {
+            status = code;
+        },
         print: (text) => console.log(text),
         printErr: (text) => console.error(text),
     });
-    const status = module._effrad_table(full ? 1 : 0);
+    module.callMain(full ? ['--table', '-', '--full'] : ['--table', '-']);
     // A last line without a line end is a row too.
-    if (file.size > 0 && block.length > 0 && block[block.length - 1] !== 10) ++rows;
-    const text = new TextDecoder().decode(new Blob(messages).size === 0 ? new Uint8Array(0)
-        : new Uint8Array(await new Blob(messages).arrayBuffer()));
+    if (block.length > 0 && block[block.length - 1] !== 10) ++rows;
+    const text = new TextDecoder().decode(await new Blob(messages).arrayBuffer());
     postMessage({ type: 'done', status, rows, output, messages: text },
                 output.map((chunk) => chunk.buffer));
 };

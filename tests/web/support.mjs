@@ -87,3 +87,21 @@ export async function typeLine(page, text) {
     await page.keyboard.type(text);
     await page.keyboard.press('Enter');
 }
+
+// The native program, whose output the page's must equal: EFFRAD_BINARY, or scripts/test-web's
+// build of it.
+export const kNative = process.env.EFFRAD_BINARY ?? `${kRoot}build-web/native/effrad`;
+
+// Waits until `predicate` holds for the rows of text on the widget's screen (it runs in the page:
+// it may use nothing but its argument).
+export async function waitForRows(page, predicate, timeout = 10000) {
+    await page.waitForFunction((source) => {
+        const terminal = window.effradTerminal;
+        const buffer = terminal.buffer.active;
+        const rows = [];
+        for (let y = 0; y < terminal.rows; ++y) {
+            rows.push(buffer.getLine(buffer.viewportY + y).translateToString(true));
+        }
+        return new Function('rows', `return (${source})(rows);`)(rows);
+    }, predicate.toString(), { timeout });
+}

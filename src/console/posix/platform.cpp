@@ -8,11 +8,13 @@
 #include <cerrno>
 #include <memory>
 
+#include "console/editing_keyboard.h"
 #include "console/posix/fd_io.h"
-#include "console/posix/terminal_console.h"
-#include "console/posix/terminal_keyboard.h"
+#include "console/posix/terminal_key_source.h"
+#include "console/posix/terminal_presenter.h"
 #include "console/posix/terminal_session.h"
 #include "console/posix/terminfo.h"
+#include "console/screen_console.h"
 #include "console/stream_console.h"
 #include "console/stream_keyboard.h"
 #include "console/transcript.h"
@@ -43,26 +45,71 @@ private:
     StreamKeyboard keyboard_{input_, console_};
 };
 
+// The drawn screen on the terminal of a session: the text area is the terminal's visible size at
+// the start, fixed for the whole run; the attribute starts as light grey on black, since a
+// terminal cannot report its colours.
+class TerminalScreen {
+public:
+    TerminalScreen(TerminalSession& session, TerminalCapabilities capabilities)
+        : size_(session.size()), presenter_(session, size_, capabilities) {}
+
+    ScreenConsole& console() { return console_; }
+
+private:
+    TerminalSize size_;
+    TerminalPresenter presenter_;
+    ScreenConsole console_{presenter_, size_.columns, size_.rows};
+};
+
+// Waiting for piped lines with the screen kept up to date: drawn again whenever the terminal was
+// resized or resumed meanwhile.
+class RepaintingInputWaiter final : public InputWaiter {
+public:
+    RepaintingInputWaiter(TerminalSession& session, ScreenConsole& console)
+        : session_(session), console_(console) {}
+
+    bool wait_for_input(std::optional<std::chrono::milliseconds> timeout) override {
+        for (;;) {
+            switch (session_.wait(timeout)) {
+                case TerminalSession::Event::Readable:
+                    return true;
+                case TerminalSession::Event::TimedOut:
+                    return false;
+                case TerminalSession::Event::Resized:
+                case TerminalSession::Event::Resumed:
+                    console_.repaint();
+                    break;
+            }
+        }
+    }
+
+private:
+    TerminalSession& session_;
+    ScreenConsole& console_;
+};
+
 // Output to a terminal: the drawn screen. Keys typed on the terminal are edited there; lines from
 // a pipe or a file are read as they are, with the screen kept up to date while they are awaited.
 class TerminalPlatform final : public PlatformConsole {
 public:
     TerminalPlatform(bool typed, TerminalCapabilities capabilities)
-        : session_(STDIN_FILENO, STDOUT_FILENO, typed), console_(session_, capabilities) {
+        : session_(STDIN_FILENO, STDOUT_FILENO, typed), screen_(session_, capabilities) {
         if (typed) {
-            keyboard_ = std::make_unique<TerminalKeyboard>(STDIN_FILENO, console_, session_);
+            keyboard_ = std::make_unique<EditingKeyboard>(screen_.console(), keys_);
         } else {
-            keyboard_ = std::make_unique<StreamKeyboard>(piped_input_, console_);
+            keyboard_ = std::make_unique<StreamKeyboard>(piped_input_, screen_.console());
         }
     }
 
-    Console& console() override { return console_; }
+    Console& console() override { return screen_.console(); }
     KeyboardLines& keyboard() override { return *keyboard_; }
 
 private:
     TerminalSession session_;  // first made, last given back
-    TerminalConsole console_;
-    FdSource piped_input_{STDIN_FILENO, &console_};
+    TerminalScreen screen_;
+    TerminalKeySource keys_{STDIN_FILENO, session_};
+    RepaintingInputWaiter waiter_{session_, screen_.console()};
+    FdSource piped_input_{STDIN_FILENO, &waiter_};
     std::unique_ptr<KeyboardLines> keyboard_;
 };
 
@@ -98,12 +145,13 @@ public:
 private:
     UniqueFd terminal_;  // closed after the session has given it back
     TerminalSession session_;
-    TerminalConsole screen_;
-    TerminalKeyboard keys_{STDIN_FILENO, screen_, session_};
+    TerminalScreen screen_;
+    TerminalKeySource keys_{STDIN_FILENO, session_};
+    EditingKeyboard edited_{screen_.console(), keys_};
     TranscriptSink output_{session_};
     StreamConsole transcript_{output_};
-    TeeConsole console_{screen_, transcript_};
-    TranscribedKeyboard keyboard_{keys_, transcript_};
+    TeeConsole console_{screen_.console(), transcript_};
+    TranscribedKeyboard keyboard_{edited_, transcript_};
 };
 
 // Keys typed on a terminal that cannot be drawn on, output to a pipe or a file: the questions in

@@ -25,9 +25,24 @@ ConsoleCell console_cell(const Cell& cell) {
 }
 
 CellPainter::CellPainter(int width, int height)
-    : width_(std::max(width, 1)),
-      height_(std::max(height, 1)),
+    : area_width_(std::max(width, 1)),
+      area_height_(std::max(height, 1)),
+      width_(area_width_),
+      height_(area_height_),
       front_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)) {}
+
+void CellPainter::resize(int columns, int rows) {
+    width_ = std::clamp(columns, 0, area_width_);
+    height_ = std::clamp(rows, 0, area_height_);
+    front_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_),
+                  std::nullopt);
+    cursor_.reset();
+}
+
+void CellPainter::invalidate() {
+    std::fill(front_.begin(), front_.end(), std::nullopt);
+    cursor_.reset();
+}
 
 std::optional<CellRect> CellPainter::changed(const Front& front, const Screen& screen) const {
     std::optional<CellRect> rect;
@@ -55,6 +70,7 @@ CellPainter::Front CellPainter::scrolled(int rows, ConsoleCell fill) const {
 
 Paint CellPainter::paint(const Screen& screen, std::size_t scrolled_rows) {
     Paint paint;
+    if (width_ == 0 || height_ == 0) return paint;
     std::optional<CellRect> rect = changed(front_, screen);
     // Rows that scrolled out of the model can scroll out of the console too, so that only the
     // rows that came in need writing, when that is less to write. The console fills only the
@@ -66,7 +82,7 @@ Paint CellPainter::paint(const Screen& screen, std::size_t scrolled_rows) {
         Front after_scroll = scrolled(rows, fill);
         const std::optional<CellRect> rest = changed(after_scroll, screen);
         if (area(rest) < area(rect)) {
-            paint.scroll = ScrollUp{rows, fill};
+            paint.scroll = ScrollUp{CellRect{0, 0, width_ - 1, height_ - 1}, rows, fill};
             front_ = std::move(after_scroll);
             rect = rest;
         }
@@ -87,9 +103,12 @@ Paint CellPainter::paint(const Screen& screen, std::size_t scrolled_rows) {
             paint.writes.push_back(std::move(write));
         }
     }
-    if (cursor_ != screen.cursor()) {
-        cursor_ = screen.cursor();
-        paint.cursor = cursor_;
+    // Held inside the part painted, as a terminal holds it inside its visible part.
+    const Position cursor{std::min(screen.cursor().x, width_ - 1),
+                          std::min(screen.cursor().y, height_ - 1)};
+    if (cursor_ != cursor) {
+        cursor_ = cursor;
+        paint.cursor = cursor;
     }
     return paint;
 }

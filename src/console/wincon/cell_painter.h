@@ -3,14 +3,15 @@
 // less to write; the cursor when it moved. Pure: the platform layer carries each operation out
 // with one console call, offset to where the text area lies in the console's screen buffer.
 //
-//   ScrollUp   ScrollConsoleScreenBufferW: rows `rows`… of the text area move to its top, clipped
-//              to the text area; the rows freed at the bottom get `fill`
+//   ScrollUp   ScrollConsoleScreenBufferW: rows `rows`… of `area` move to its top, clipped to
+//              `area`; the rows freed at the bottom get `fill`
 //   CellWrite  WriteConsoleOutputW: the cells of `rect`, row by row
 //   cursor     SetConsoleCursorPosition
 //
 // Cells carry their character as UTF-16 (the CP866 glyph of the code, so the console shows the
 // same characters whatever its code page) and the model's attribute unchanged. Nothing is ever
-// written outside the text area.
+// written outside the part of the text area the console can show (all of it, unless the console
+// shrank: see resize()).
 #pragma once
 
 #include <cstddef>
@@ -43,6 +44,7 @@ struct CellRect {
 };
 
 struct ScrollUp {
+    CellRect area;  // the part of the text area painted
     int rows = 0;
     ConsoleCell fill;
 };
@@ -75,6 +77,16 @@ public:
     // Assumes the operations are then carried out.
     Paint paint(const Screen& screen, std::size_t scrolled_rows);
 
+    // The console shows only `columns` × `rows` cells of the text area now, from its top left
+    // (the console shrank; more than the text area counts as all of it): nothing is painted
+    // outside them, the cursor is held inside them, and what they show is unknown, as after
+    // invalidate().
+    void resize(int columns, int rows);
+
+    // What the console shows is unknown (it changed behind the painter's back, or an operation
+    // was refused): the next paint writes every cell and places the cursor.
+    void invalidate();
+
 private:
     using Front = std::vector<std::optional<ConsoleCell>>;
 
@@ -86,7 +98,9 @@ private:
                static_cast<std::size_t>(x);
     }
 
-    int width_;
+    int area_width_;  // the text area
+    int area_height_;
+    int width_;  // the part of it painted
     int height_;
     Front front_;                     // what the console shows; nullopt: unknown
     std::optional<Position> cursor_;  // nullopt: unknown

@@ -1,8 +1,10 @@
 #include "console/wincon/key_event.h"
 
 #include <algorithm>
+#include <string>
 
 #include "text/cp866.h"
+#include "text/utf8.h"
 
 namespace effrad {
 
@@ -98,19 +100,60 @@ std::optional<Key> editor_key(const KeyEvent& event) {
 }
 
 void KeyEventQueue::push(const KeyEvent& event) {
-    events_.push_back(event);
+    const bool terminal_character =
+        virtual_terminal_input_ && event.key_down && event.virtual_key == 0 && event.character != 0;
+    events_.push_back(Queued{event, terminal_character});
 }
 
 std::optional<Key> KeyEventQueue::next() {
-    while (repeats_left_ == 0) {
+    for (;;) {
+        if (const auto key = sequence_bytes_.next()) return key;
+        if (repeats_left_ > 0) {
+            --repeats_left_;
+            return repeated_;
+        }
         if (events_.empty()) return std::nullopt;
-        const KeyEvent event = events_.front();
+        const Queued queued = events_.front();
+        if (queued.terminal_character) {
+            events_.pop_front();
+            feed(queued.event);
+            continue;
+        }
+        const std::optional<Key> key = editor_key(queued.event);
+        if (key && sequence_bytes_.pending_timeout()) {
+            // A key of another kind ends the unfinished sequence before it.
+            if (const auto ended = sequence_bytes_.expire()) return ended;
+            continue;
+        }
         events_.pop_front();
-        repeated_ = editor_key(event);
-        if (repeated_) repeats_left_ = std::max<unsigned>(event.repeat_count, 1);
+        repeated_ = key;
+        if (repeated_) repeats_left_ = std::max<unsigned>(queued.event.repeat_count, 1);
     }
-    --repeats_left_;
-    return repeated_;
+}
+
+std::optional<std::chrono::milliseconds> KeyEventQueue::pending_timeout() const {
+    if (repeats_left_ > 0 || !events_.empty()) return std::nullopt;
+    return sequence_bytes_.pending_timeout();
+}
+
+void KeyEventQueue::feed(const KeyEvent& event) {
+    const char16_t c = event.character;
+    char32_t character = c;
+    if (is_high_surrogate(c)) {
+        high_surrogate_ = c;
+        return;
+    }
+    if (is_low_surrogate(c) && high_surrogate_ != 0) {
+        character = 0x10000 + ((char32_t{high_surrogate_} - 0xD800) << 10) + (c - 0xDC00);
+    } else if (is_low_surrogate(c)) {
+        character = kReplacementCharacter;
+    }
+    std::string bytes;
+    if (high_surrogate_ != 0 && !is_low_surrogate(c)) append_utf8(bytes, kReplacementCharacter);
+    high_surrogate_ = 0;
+    for (unsigned i = std::max<unsigned>(event.repeat_count, 1); i > 0; --i)
+        append_utf8(bytes, character);
+    sequence_bytes_.push(bytes);
 }
 
 }  // namespace effrad

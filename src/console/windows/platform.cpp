@@ -6,12 +6,15 @@
 
 #include <memory>
 
+#include "console/editing_keyboard.h"
+#include "console/screen_console.h"
 #include "console/stream_console.h"
 #include "console/stream_keyboard.h"
-#include "console/windows/console_keyboard.h"
+#include "console/wincon/console_presenter.h"
+#include "console/windows/console_key_source.h"
+#include "console/windows/console_output.h"
 #include "console/windows/handle_io.h"
 #include "console/windows/windows_api.h"
-#include "console/windows/windows_console.h"
 
 namespace effrad {
 
@@ -54,10 +57,14 @@ private:
 class ConsolePlatform final : public PlatformConsole {
 public:
     ConsolePlatform(HANDLE input, HANDLE output, const CONSOLE_SCREEN_BUFFER_INFO& info)
-        : console_(output, info.srWindow, static_cast<Attribute>(info.wAttributes & 0xFF)),
+        : output_(output),
+          presenter_(output_, console_geometry(info)),
+          console_(presenter_, presenter_.width(), presenter_.height(),
+                   static_cast<Attribute>(info.wAttributes & 0xFF)),
+          keys_(input),
           piped_input_(input) {
         if (is_console(input)) {
-            keyboard_ = std::make_unique<ConsoleKeyboard>(input, console_);
+            keyboard_ = std::make_unique<EditingKeyboard>(console_, keys_);
         } else {
             keyboard_ = std::make_unique<StreamKeyboard>(piped_input_, console_);
         }
@@ -67,7 +74,10 @@ public:
     KeyboardLines& keyboard() override { return *keyboard_; }
 
 private:
-    WindowsConsole console_;
+    WindowsConsoleOutput output_;
+    ConsolePresenter presenter_;
+    ScreenConsole console_;
+    ConsoleKeySource keys_;
     HandleSource piped_input_;
     std::unique_ptr<KeyboardLines> keyboard_;
 };

@@ -1,8 +1,6 @@
-#include "console/windows/console_keyboard.h"
+#include "console/windows/console_key_source.h"
 
 #include <iterator>
-
-#include "console/line_editor.h"
 
 namespace effrad {
 
@@ -16,52 +14,50 @@ static_assert(control_key::kRightAlt == RIGHT_ALT_PRESSED &&
               control_key::kLeftAlt == LEFT_ALT_PRESSED &&
               control_key::kRightCtrl == RIGHT_CTRL_PRESSED &&
               control_key::kLeftCtrl == LEFT_CTRL_PRESSED);
+#ifdef ENABLE_VIRTUAL_TERMINAL_INPUT
+static_assert(console_mode::kVirtualTerminalInput == ENABLE_VIRTUAL_TERMINAL_INPUT);
+#endif
 
 KeyEvent key_event(const KEY_EVENT_RECORD& record) {
     return KeyEvent{record.bKeyDown != FALSE, record.wRepeatCount, record.wVirtualKeyCode,
                     static_cast<char16_t>(record.uChar.UnicodeChar), record.dwControlKeyState};
 }
 
-// Ctrl+C typed while processed input is off arrives as a key: it ends the process as the
-// console's own Ctrl+C does, by the default action of the control handler.
-[[noreturn]] void interrupt() {
-    ::ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
-}
-
 }  // namespace
 
-std::optional<std::string> ConsoleKeyboard::read_line() {
-    LineEditor editor(console_.screen());
-    for (;;) {
-        const std::optional<Key> key = keys_.next();
-        if (!key) {
-            // Keys that came together are drawn together: one flush for a whole paste.
-            console_.flush();
-            if (!fetch()) return std::nullopt;
-            continue;
-        }
-        if (key->kind == Key::Kind::Interrupt) {
-            console_.flush();
-            interrupt();
-        }
-        if (editor.apply(*key)) {
-            console_.flush();
-            return editor.line();
+KeySource::Wait ConsoleKeySource::wait(std::optional<std::chrono::milliseconds> timeout) {
+    // Without a timeout the read itself waits.
+    if (timeout) {
+        switch (::WaitForSingleObject(input_, static_cast<DWORD>(timeout->count()))) {
+            case WAIT_OBJECT_0:
+                break;
+            case WAIT_TIMEOUT:
+                return Wait::TimedOut;
+            default:
+                return Wait::Ended;
         }
     }
-}
-
-bool ConsoleKeyboard::fetch() {
+    // The mode of the moment: another program on the same console may change it meanwhile.
+    DWORD mode = 0;
+    if (::GetConsoleMode(input_, &mode)) {
+        keys_.set_virtual_terminal_input((mode & console_mode::kVirtualTerminalInput) != 0);
+    }
     INPUT_RECORD records[128];
     DWORD n = 0;
     if (!::ReadConsoleInputW(input_, records, static_cast<DWORD>(std::size(records)), &n) ||
         n == 0) {
-        return false;
+        return Wait::Ended;
     }
+    bool resized = false;
     for (DWORD i = 0; i < n; ++i) {
         if (records[i].EventType == KEY_EVENT) keys_.push(key_event(records[i].Event.KeyEvent));
+        if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) resized = true;
     }
-    return true;
+    return resized ? Wait::Repaint : Wait::Input;
+}
+
+void ConsoleKeySource::interrupt() {
+    ::ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
 
 }  // namespace effrad
