@@ -42,6 +42,7 @@ class KeySource {
     // true once bytes are waiting, false when `ms` passed first (-1: no limit).
     wait(ms) {
         if (this.bytes.length > 0) return Promise.resolve(true);
+        markFirstPrompt();
         return new Promise((resolve) => {
             let timer = null;
             this.wake = (ready) => {
@@ -54,9 +55,17 @@ class KeySource {
     }
 }
 
-// The program, compiled once; each run is a new instance of it.
-const program = fetch('effrad.wasm').then((response) => response.arrayBuffer())
-    .then((bytes) => WebAssembly.compile(bytes));
+// The moment the page first shows a question and waits for its answer (scripts/bench measures
+// from the start of the page's load to it): once the widget has drawn what it was given.
+let firstPromptMarked = false;
+function markFirstPrompt() {
+    if (firstPromptMarked) return;
+    firstPromptMarked = true;
+    terminal.write('', () => requestAnimationFrame(() => performance.mark('effrad-first-prompt')));
+}
+
+// The program, compiled once (index.html starts that); each run is a new instance of it.
+const program = window.effradProgram;
 let keys = null;  // of the run going on; null between runs
 const ended = document.getElementById('ended');
 
@@ -137,11 +146,13 @@ function runTable(file) {
             shown.push(`… и ещё ${lines.length - shown.length}`);
         }
         messages.textContent = shown.join('\n');
+        performance.measure('effrad-table', 'effrad-table-start');
         window.effradTableStatus = data.status;
         worker.terminate();
         worker = null;
     };
     window.effradTableStatus = undefined;
+    performance.mark('effrad-table-start');
     worker.postMessage({ file, full: full.checked });
 }
 

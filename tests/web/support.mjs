@@ -8,11 +8,12 @@ const { chromium } = createRequire(new URL('../../web/package.json', import.meta
     'playwright-core');
 
 export const kRoot = new URL('../../', import.meta.url).pathname;
-export const kSite = process.env.EFFRAD_WEB_SITE ?? `${kRoot}build-web/site`;
+// The site: EFFRAD_WEB_SITE, or scripts/build-web's.
+export const kSite = () => process.env.EFFRAD_WEB_SITE ?? `${kRoot}build-web/site`;
 
 // The server and the browser for one test file.
 export async function openBrowser() {
-    const server = await serve(kSite, 0);
+    const server = await serve(kSite(), 0);
     const browser = await chromium.launch({
         executablePath: process.env.EFFRAD_CHROMIUM ?? '/usr/bin/chromium',
         // Root in a container has no user namespaces for Chromium's sandbox.
