@@ -29,6 +29,7 @@ bool wait_for_keys(std::optional<std::chrono::milliseconds> timeout) {
     return effrad_page_wait_for_keys(milliseconds) != 0;
 }
 
+// NOLINTNEXTLINE(readability-non-const-parameter): the page fills it
 std::size_t take_keys(char* buffer, std::size_t size) {
     return static_cast<std::size_t>(effrad_page_take_keys(buffer, static_cast<int>(size)));
 }

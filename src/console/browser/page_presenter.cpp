@@ -14,7 +14,7 @@ void PagePresenter::present(const Screen& screen,
     last_row_ = std::min(screen.last_used_row(), kPageRows - 1);
 }
 
-void PagePresenter::finish() {
+void PagePresenter::finish() const {
     char line[kFreshLineBelowSize];
     const std::size_t length = fresh_line_below(last_row_, line);
     page::present(std::string(kResetColours) + std::string(line, length));

@@ -26,7 +26,7 @@ public:
 
     // The widget's own colours back and its cursor at the start of the row below the last one in
     // use, as a terminal is left when a program ends: where the page goes on.
-    void finish();
+    void finish() const;
 
 private:
     TerminalRenderer renderer_;
