@@ -60,10 +60,7 @@ bool ConsolePresenter::carry_out(const Paint& paint) {
             return false;
         }
     }
-    if (paint.cursor && !output_.set_cursor(in_buffer(paint.cursor->x, paint.cursor->y))) {
-        return false;
-    }
-    return true;
+    return !paint.cursor || output_.set_cursor(in_buffer(paint.cursor->x, paint.cursor->y));
 }
 
 }  // namespace effrad

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
+#include "console/vt/key_decoder.h"
 #include "support/keys.h"
 
 namespace effrad {
@@ -176,6 +178,85 @@ TEST(KeyEventQueue, KeysLeftOverStayForLaterAndNewEventsFollowThem) {
     EXPECT_EQ(queue.next(), kEnter);
     EXPECT_EQ(queue.next(), ch('8'));
     EXPECT_EQ(queue.next(), std::nullopt);
+}
+
+// With virtual-terminal input on, the console sends keys as a terminal's bytes, one character
+// per key press without a virtual key: they mean what the keys mean without the flag.
+std::vector<KeyEvent> terminal_bytes(std::u16string_view text) {
+    std::vector<KeyEvent> events;
+    for (const char16_t c : text)
+        events.push_back(down(0, c));
+    return events;
+}
+
+TEST(KeyEventQueue, VirtualTerminalInputMeansWhatTheKeysMean) {
+    struct VtCase {
+        const char* what;
+        std::u16string_view sent;
+        std::vector<Key> keys;
+    };
+    const std::vector<VtCase> cases = {
+        {"Left, Right, Home, End", u"\x1b[D\x1b[C\x1b[H\x1b[F", {kLeft, kRight, kHome, kEnd}},
+        {"Ctrl+Left and the keypad's forms",
+         u"\x1b[1;5D\x1bOC\x1b[1~\x1b[4~",
+         {kLeft, kRight, kHome, kEnd}},
+        {"keys with no editing meaning leave nothing", u"\x1b[A\x1b[3~\x1bOP\x1b[15~", {}},
+        {"Enter, Backspace, Ctrl+C", u"\r\x7f\x03", {kEnter, kBackspace, kInterrupt}},
+        {"Ctrl+Z types nothing",
+         u"1\x1a"
+         u"2",
+         {ch('1'), ch('2')}},
+        {"letters and Cyrillic text", u"2Ж°", {ch('2'), ch(0x86), ch(0xF8)}},
+        {"Alt+x is no letter", u"\x1bx5", {ch('5')}},
+        {"a character beyond the first plane shows once",
+         u"\xD83D\xDE00"
+         u"a",
+         {ch('?'), ch('a')}},
+    };
+    for (const VtCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyEventQueue queue;
+        queue.set_virtual_terminal_input(true);
+        for (const KeyEvent& event : terminal_bytes(c.sent))
+            queue.push(event);
+        std::vector<Key> keys;
+        while (const auto key = queue.next())
+            keys.push_back(*key);
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(queue.pending_timeout(), std::nullopt);
+    }
+}
+
+// Esc sends a lone ESC, which may be the start of a sequence: it erases the line once the
+// timeout has passed with nothing after it, or at once when a key of another kind follows.
+TEST(KeyEventQueue, VirtualTerminalEscErasesAfterTheTimeout) {
+    KeyEventQueue queue;
+    queue.set_virtual_terminal_input(true);
+    queue.push(down(0, u'7'));
+    queue.push(down(0, 0x1B));
+    EXPECT_EQ(queue.next(), ch('7'));
+    EXPECT_EQ(queue.next(), std::nullopt);
+    EXPECT_EQ(queue.pending_timeout(), KeyDecoder::kEscapeTimeout);
+    EXPECT_EQ(queue.expire(), kErase);
+    EXPECT_EQ(queue.pending_timeout(), std::nullopt);
+
+    queue.push(down(0, 0x1B));
+    queue.push(up(virtual_key::kEscape, 0x1B));  // its release gives no key: the ESC still waits
+    EXPECT_EQ(queue.next(), std::nullopt);
+    EXPECT_EQ(queue.pending_timeout(), KeyDecoder::kEscapeTimeout);
+    queue.push(down(virtual_key::kLeft, 0, kEnhanced));  // a key the console passed on as it is
+    EXPECT_EQ(queue.next(), kErase);
+    EXPECT_EQ(queue.next(), kLeft);
+    EXPECT_EQ(queue.next(), std::nullopt);
+
+    // Without the flag, the same events are keys of their own: Esc erases at once, and the
+    // characters of a sequence are typed.
+    KeyEventQueue plain;
+    for (const KeyEvent& event : terminal_bytes(u"\x1b[D"))
+        plain.push(event);
+    EXPECT_EQ(plain.next(), kErase);
+    EXPECT_EQ(plain.next(), ch('['));
+    EXPECT_EQ(plain.next(), ch('D'));
 }
 
 }  // namespace
