@@ -60,7 +60,7 @@ SoftExtended operand(std::uint64_t significand, std::uint64_t sign_exponent) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace effrad::testing;
+    using namespace effrad::test_support;
     if (size == 0) return 0;
     const std::uint8_t mode = data[0];
     ++data;

@@ -10,6 +10,7 @@
 #include "model/effective_radiation.h"
 #include "text/cp866.h"
 #include "text/fixed_point.h"
+#include "text/float_chars.h"
 
 namespace effrad {
 
@@ -111,9 +112,7 @@ void split_fields(std::string_view line, std::vector<std::string_view>& fields) 
 
 void append_significant(std::string& out, double value) {
     char buffer[32];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
-    out.append(buffer, result.ptr);
+    out.append(buffer, format_significant_17(buffer, buffer + sizeof buffer, value));
 }
 
 class TableRun {

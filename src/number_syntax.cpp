@@ -5,6 +5,8 @@
 #include <limits>
 #include <system_error>
 
+#include "text/float_chars.h"
+
 namespace effrad {
 
 namespace {
@@ -150,8 +152,7 @@ std::optional<double> parse_real(std::string_view token) {
     if (exponent_error != std::errc{}) return std::nullopt;  // cannot happen: the text has room
 
     double value = 0.0;
-    const auto [end, error] =
-        std::from_chars(text_begin, exponent_end, value, std::chars_format::scientific);
+    const auto [end, error] = parse_scientific(text_begin, exponent_end, value);
     if (error == std::errc::result_out_of_range) {
         return signed_value(negative, leading_exponent >= 0 ? kInfinity : 0.0);
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/effective_radiation.h"
+#include "model/soft_extended.h"
 
 namespace effrad {
 
@@ -13,17 +14,17 @@ namespace formulas {
 
 // A stored double read into a formula (exact), and a formula's value stored (rounded).
 template <class X>
-X widen(double d) {
+EFFRAD_SOFT_EXTENDED_INLINE X widen(double d) {
     return static_cast<X>(d);
 }
 template <class X>
-double store(X x) {
+EFFRAD_SOFT_EXTENDED_INLINE double store(X x) {
     return static_cast<double>(x);
 }
 
 // (t + 273.15)⁴ as x⁴ = (x²)², each product rounded to the extended format.
 template <class X>
-X fourth_power_kelvin(double t) {
+EFFRAD_SOFT_EXTENDED_INLINE X fourth_power_kelvin(double t) {
     using C = ExtendedConstants<X>;
     const X x = widen<X>(t) + C::KELVIN;
     const X x2 = x * x;

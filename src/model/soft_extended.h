@@ -18,6 +18,16 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
+
+// The rare cases out of line, so that the common ones inline into the formulas.
+#if defined(__GNUC__) || defined(__clang__)
+#define EFFRAD_SOFT_EXTENDED_RARE [[gnu::noinline, gnu::cold]]
+#define EFFRAD_SOFT_EXTENDED_INLINE [[gnu::always_inline]] inline
+#else
+#define EFFRAD_SOFT_EXTENDED_RARE
+#define EFFRAD_SOFT_EXTENDED_INLINE inline
+#endif
 
 namespace effrad {
 
@@ -58,6 +68,14 @@ inline Wide subtract(Wide a, Wide b) {
     return {a.hi - b.hi - static_cast<std::uint64_t>(a.lo < b.lo), a.lo - b.lo};
 }
 
+// shift_right_jamming for n below 64.
+inline Wide shift_right_jamming_below_64(Wide x, unsigned n) {
+    const unsigned back = (64u - n) & 63u;
+    const std::uint64_t into_lo = n == 0 ? 0 : x.hi << back;
+    const std::uint64_t lost = n == 0 ? 0 : x.lo << back;
+    return {x.hi >> n, (x.lo >> n) | into_lo | static_cast<std::uint64_t>(lost != 0)};
+}
+
 // Leading zeros of a nonzero number (128 for zero).
 inline int leading_zeros(Wide x) {
     return x.hi != 0 ? std::countl_zero(x.hi) : 64 + std::countl_zero(x.lo);
@@ -91,6 +109,18 @@ inline Wide shift_right_jamming(Wide x, int n) {
     return c < 64 ? small : (c < 128 ? large : all);
 }
 
+// A double's bits and back (std::bit_cast is missing from some C++ libraries: Emscripten's).
+inline std::uint64_t bits_of(double d) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
+    return bits;
+}
+inline double double_of(std::uint64_t bits) {
+    double d = 0;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
 constexpr std::uint64_t kIntegerBit = 0x8000000000000000u;
 constexpr std::uint64_t kQuietBit = 0x4000000000000000u;
 constexpr int kMaxExponent = 0x7FFF;  // the biased exponent of infinities and NaNs
@@ -115,9 +145,23 @@ public:
     constexpr std::uint64_t significand() const { return significand_; }
 
     // The double, exactly.
-    explicit SoftExtended(double d) {
+    EFFRAD_SOFT_EXTENDED_INLINE explicit SoftExtended(double d) {
         using namespace soft_extended_detail;
-        const auto bits = std::bit_cast<std::uint64_t>(d);
+        const auto bits = bits_of(d);
+        const auto field = static_cast<unsigned>((bits >> 52u) & 0x7FFu);
+        if (field - 1u < 0x7FEu) [[likely]] {  // a normal double
+            significand_ = kIntegerBit | (bits << 11u);
+            sign_exponent_ =
+                static_cast<std::uint16_t>(((bits >> 48u) & 0x8000u) | (field + kBias - 1023));
+            return;
+        }
+        *this = widen_general(bits);
+    }
+
+private:
+    EFFRAD_SOFT_EXTENDED_RARE static SoftExtended widen_general(std::uint64_t bits) {
+        using namespace soft_extended_detail;
+        SoftExtended result;
         const std::uint64_t fraction = bits & 0x000FFFFFFFFFFFFFu;
         const auto exponent = static_cast<int>((bits >> 52u) & 0x7FFu);
         const auto sign = static_cast<int>(bits >> 63u);
@@ -132,19 +176,40 @@ public:
                                                     << static_cast<unsigned>((shift + 11) & 63);
         const std::uint64_t special_significand =
             normal_significand | (fraction != 0 ? kQuietBit : 0);
-        significand_ = zero ? 0
-                            : (subnormal ? subnormal_significand
-                                         : (special ? special_significand : normal_significand));
+        result.significand_ =
+            zero ? 0
+                 : (subnormal ? subnormal_significand
+                              : (special ? special_significand : normal_significand));
         const int extended_exponent =
             zero ? 0
                  : (subnormal ? kBias - 1022 - shift
                               : (special ? kMaxExponent : exponent - 1023 + kBias));
-        sign_exponent_ = static_cast<std::uint16_t>((sign << 15) | extended_exponent);
+        result.sign_exponent_ = static_cast<std::uint16_t>((sign << 15) | extended_exponent);
+        return result;
     }
 
+public:
     // Rounded to nearest-even in the double format: out of its range to an infinity, below it to a
     // subnormal or zero, with one rounding.
-    explicit operator double() const {
+    EFFRAD_SOFT_EXTENDED_INLINE explicit operator double() const {
+        using namespace soft_extended_detail;
+        // A normal extended number in the normal range of doubles: 53 bits kept, rounded on 11.
+        const auto double_field = static_cast<unsigned>((sign_exponent_ & 0x7FFF) - kBias + 1023);
+        if (double_field - 1u < 0x7FEu) [[likely]] {
+            const std::uint64_t kept = (significand_ >> 11u) & 0x000FFFFFFFFFFFFFu;
+            const std::uint64_t round = (significand_ >> 10u) & 1u;
+            const std::uint64_t sticky = static_cast<std::uint64_t>((significand_ & 0x3FFu) != 0);
+            // A carry out of the fraction raises the exponent field (to infinity at the top).
+            const std::uint64_t magnitude =
+                ((static_cast<std::uint64_t>(double_field) << 52u) | kept) +
+                (round & (sticky | (kept & 1u)));
+            return double_of((static_cast<std::uint64_t>(sign_exponent_ >> 15) << 63u) | magnitude);
+        }
+        return narrow_general();
+    }
+
+private:
+    EFFRAD_SOFT_EXTENDED_RARE double narrow_general() const {
         using namespace soft_extended_detail;
         const int sign = sign_exponent_ >> 15;
         const int exponent = sign_exponent_ & 0x7FFF;
@@ -175,13 +240,54 @@ public:
                                      : (double_exponent >= 0x7FF || finite_magnitude > infinity
                                             ? infinity
                                             : finite_magnitude));
-        return std::bit_cast<double>((static_cast<std::uint64_t>(sign) << 63u) | magnitude);
+        return double_of((static_cast<std::uint64_t>(sign) << 63u) | magnitude);
     }
 
-    friend SoftExtended operator+(SoftExtended a, SoftExtended b) { return sum(a, b, false); }
-    friend SoftExtended operator-(SoftExtended a, SoftExtended b) { return sum(a, b, true); }
+public:
+    EFFRAD_SOFT_EXTENDED_INLINE friend SoftExtended operator+(SoftExtended a, SoftExtended b) {
+        return sum(a, b, false);
+    }
+    EFFRAD_SOFT_EXTENDED_INLINE friend SoftExtended operator-(SoftExtended a, SoftExtended b) {
+        return sum(a, b, true);
+    }
 
-    friend SoftExtended operator*(SoftExtended a, SoftExtended b) {
+    EFFRAD_SOFT_EXTENDED_INLINE friend SoftExtended operator*(SoftExtended a, SoftExtended b) {
+        using namespace soft_extended_detail;
+        const auto fa = static_cast<unsigned>(a.sign_exponent_ & 0x7FFF);
+        const auto fb = static_cast<unsigned>(b.sign_exponent_ & 0x7FFF);
+        if (fa - 1u < 0x7FFEu && fb - 1u < 0x7FFEu) [[likely]] {  // both normal
+            const Wide p = multiply(a.significand_, b.significand_);
+            // The product is in [2^126, 2^128): its top bit brought to bit 127.
+            const std::uint64_t top = p.hi >> 63u;
+            const std::uint64_t hi = top != 0 ? p.hi : (p.hi << 1u) | (p.lo >> 63u);
+            const std::uint64_t lo = top != 0 ? p.lo : p.lo << 1u;
+            const int e = static_cast<int>(fa + fb + top) - kBias;
+            if (static_cast<unsigned>(e) - 1u < 0x7FFEu) [[likely]] {
+                const int sign = (a.sign_exponent_ ^ b.sign_exponent_) & 0x8000;
+                return round_normal(sign, e, hi, lo);
+            }
+        }
+        return multiply_general(a, b);
+    }
+
+private:
+    // hi:lo (top bit set) · 2^(e - bias - 127) with e in the normal range, rounded on lo; a carry
+    // out of the significand raises the exponent, to infinity at the top.
+    EFFRAD_SOFT_EXTENDED_INLINE static SoftExtended round_normal(int sign, int e, std::uint64_t hi,
+                                                                 std::uint64_t lo) {
+        using namespace soft_extended_detail;
+        const std::uint64_t round = lo >> 63u;
+        const std::uint64_t sticky = static_cast<std::uint64_t>((lo << 1u) != 0);
+        const std::uint64_t rounded = hi + (round & (sticky | (hi & 1u)));
+        const bool carry = rounded == 0;
+        const int e_rounded = e + static_cast<int>(carry);
+        const std::uint64_t significand = carry ? kIntegerBit : rounded;
+        return e_rounded == kMaxExponent
+                   ? infinity(sign >> 15)
+                   : from_bits(static_cast<std::uint16_t>(sign | e_rounded), significand);
+    }
+
+    EFFRAD_SOFT_EXTENDED_RARE static SoftExtended multiply_general(SoftExtended a, SoftExtended b) {
         using namespace soft_extended_detail;
         const int sign = (a.sign_exponent_ ^ b.sign_exponent_) >> 15;
         const int ea = a.sign_exponent_ & 0x7FFF;
@@ -206,6 +312,7 @@ public:
         return finite;
     }
 
+public:
     // The bits are the value: two extended numbers are identical when their fields are.
     friend constexpr bool identical(SoftExtended a, SoftExtended b) {
         return a.sign_exponent_ == b.sign_exponent_ && a.significand_ == b.significand_;
@@ -246,7 +353,41 @@ private:
 
     // a + b (or a - b): the operand of larger magnitude first, the other aligned to it with its
     // lost bits jammed, added or subtracted in 128 bits, normalized and rounded once.
-    static SoftExtended sum(SoftExtended a, SoftExtended b, bool negate_b) {
+    EFFRAD_SOFT_EXTENDED_INLINE static SoftExtended sum(SoftExtended a, SoftExtended b,
+                                                        bool negate_b) {
+        using namespace soft_extended_detail;
+        const auto fa = static_cast<unsigned>(a.sign_exponent_ & 0x7FFF);
+        const auto fb = static_cast<unsigned>(b.sign_exponent_ & 0x7FFF);
+        if (fa - 1u < 0x7FFEu && fb - 1u < 0x7FFEu) [[likely]] {  // both normal
+            const int sb = (b.sign_exponent_ ^ (negate_b ? 0x8000 : 0)) & 0x8000;
+            const int sa = a.sign_exponent_ & 0x8000;
+            const bool swap = fb > fa || (fb == fa && b.significand_ > a.significand_);
+            const std::uint64_t big = swap ? b.significand_ : a.significand_;
+            const std::uint64_t small = swap ? a.significand_ : b.significand_;
+            const unsigned e_big = swap ? fb : fa;
+            const unsigned d = e_big - (swap ? fa : fb);
+            if (d < 64) [[likely]] {
+                // As in the general case, at bits 125..62, the smaller one shifted by d < 64.
+                const Wide wide_big{big >> 2u, big << 62u};
+                const Wide wide_small = shift_right_jamming_below_64(
+                    Wide{small >> 2u, small << 62u}, static_cast<unsigned>(d));
+                const bool opposite = sa != sb;
+                const Wide m =
+                    opposite ? subtract(wide_big, wide_small) : add(wide_big, wide_small);
+                if ((m.hi | m.lo) == 0) return signed_zero(0);  // x - x, rounding to nearest
+                const int z = leading_zeros(m);
+                const int e = static_cast<int>(e_big) + 2 - z;
+                if (static_cast<unsigned>(e) - 1u < 0x7FFEu) [[likely]] {
+                    const Wide n = shift_left(m, z);
+                    return round_normal(swap ? sb : sa, e, n.hi, n.lo);
+                }
+            }
+        }
+        return sum_general(a, b, negate_b);
+    }
+
+    EFFRAD_SOFT_EXTENDED_RARE static SoftExtended sum_general(SoftExtended a, SoftExtended b,
+                                                              bool negate_b) {
         using namespace soft_extended_detail;
         const int ea = a.sign_exponent_ & 0x7FFF;
         const int eb = b.sign_exponent_ & 0x7FFF;

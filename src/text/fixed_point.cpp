@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,9 @@ struct Parts {
 };
 
 Parts split(double x) {
-    const auto bits = std::bit_cast<std::uint64_t>(x);
+    // (memcpy rather than std::bit_cast, which Emscripten's C++ library lacks)
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
     const int biased_exponent = static_cast<int>((bits >> 52) & 0x7FF);
     std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
     int exponent = -1074;  // |x| = mantissa * 2^exponent; this is the subnormal case

@@ -12,7 +12,7 @@
 namespace {
 
 using effrad::SoftExtended;
-using namespace effrad::testing;
+using namespace effrad::test_support;
 
 void print(const char* what, SoftExtended x) {
     std::fprintf(stderr, "%s %04X %016" PRIX64 "\n", what, x.sign_exponent(), x.significand());

@@ -35,10 +35,10 @@ int main(int argc, char** argv) {
     std::mt19937_64 random(seed);
     long differ = 0;
     for (long i = 0; i < count; ++i) {
-        const effrad::Entries e = effrad::testing::admissible_entries(random);
+        const effrad::Entries e = effrad::test_support::admissible_entries(random);
         const effrad::Quantities x87 = effrad::compute_effective_radiation_x87(e);
         const effrad::Quantities quad = effrad::compute_with<effrad::Quad>(e);
-        if (effrad::testing::same_bits(x87, quad)) continue;
+        if (effrad::test_support::same_bits(x87, quad)) continue;
         ++differ;
         std::printf(
             "{{%.17g, %.17g, %.17g, %d, %.17g, %.17g}, %a}, // F1 %d KT %d KV %d KOB %d F0 %d\n",

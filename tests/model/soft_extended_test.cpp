@@ -20,7 +20,7 @@
 namespace effrad {
 namespace {
 
-using testing::same_bits;
+using test_support::same_bits;
 
 struct Bits {
     std::uint16_t sign_exponent;
@@ -170,8 +170,8 @@ TEST(SoftExtended, OperationsGiveTheUnitsBits) {
         EXPECT_TRUE(identical(result, make(c.result))) << describe(result);
 #if EFFRAD_HAS_X87
         const SoftExtended unit =
-            c.op == '+' ? testing::x87_add(a, b)
-                        : (c.op == '-' ? testing::x87_subtract(a, b) : testing::x87_multiply(a, b));
+            c.op == '+' ? test_support::x87_add(a, b)
+                        : (c.op == '-' ? test_support::x87_subtract(a, b) : test_support::x87_multiply(a, b));
         EXPECT_TRUE(identical(unit, make(c.result))) << "the table is not the unit's";
 #endif
     }
@@ -208,7 +208,7 @@ TEST(SoftExtended, NarrowingRoundsOnceToNearestEvenInTheDoublesRange) {
         SCOPED_TRACE(describe(x));
         EXPECT_EQ(std::bit_cast<std::uint64_t>(static_cast<double>(x)), c.out);
 #if EFFRAD_HAS_X87
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(testing::x87_narrow(x)), c.out)
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(test_support::x87_narrow(x)), c.out)
             << "the table is not the unit's";
 #endif
     }
@@ -235,7 +235,7 @@ TEST(SoftExtended, WideningIsExactForEveryKindOfDouble) {
         const SoftExtended x(std::bit_cast<double>(c.in));
         EXPECT_TRUE(identical(x, make(c.out))) << describe(x);
 #if EFFRAD_HAS_X87
-        EXPECT_TRUE(identical(testing::x87_widen(std::bit_cast<double>(c.in)), make(c.out)))
+        EXPECT_TRUE(identical(test_support::x87_widen(std::bit_cast<double>(c.in)), make(c.out)))
             << "the table is not the unit's";
 #endif
     }
@@ -246,11 +246,11 @@ TEST(SoftExtended, WideningIsExactForEveryKindOfDouble) {
 TEST(SoftExtended, ConstantsAreTheUnitsLiterals) {
     using Soft = ExtendedConstants<SoftExtended>;
     using Unit = ExtendedConstants<long double>;
-    EXPECT_TRUE(identical(Soft::STBO, testing::from_long_double(Unit::STBO)));
-    EXPECT_TRUE(identical(Soft::KELVIN, testing::from_long_double(Unit::KELVIN)));
-    EXPECT_TRUE(identical(Soft::KV_BASE, testing::from_long_double(Unit::KV_BASE)));
-    EXPECT_TRUE(identical(Soft::KV_SLOPE, testing::from_long_double(Unit::KV_SLOPE)));
-    EXPECT_TRUE(identical(Soft::ONE, testing::from_long_double(Unit::ONE)));
+    EXPECT_TRUE(identical(Soft::STBO, test_support::from_long_double(Unit::STBO)));
+    EXPECT_TRUE(identical(Soft::KELVIN, test_support::from_long_double(Unit::KELVIN)));
+    EXPECT_TRUE(identical(Soft::KV_BASE, test_support::from_long_double(Unit::KV_BASE)));
+    EXPECT_TRUE(identical(Soft::KV_SLOPE, test_support::from_long_double(Unit::KV_SLOPE)));
+    EXPECT_TRUE(identical(Soft::ONE, test_support::from_long_double(Unit::ONE)));
 }
 
 // A quick share of the long comparison (tests/model/extended_soak.cpp, the fuzz target): random
@@ -259,14 +259,14 @@ TEST(SoftExtended, RandomOperandsGiveTheUnitsBits) {
     std::mt19937_64 random(20261214);
     for (int i = 0; i < 200000; ++i) {
         const std::uint64_t r[4] = {random(), random(), random(), random()};
-        const SoftExtended a = testing::extended_operand(r[0], r[1], 0x3FFF);
-        const SoftExtended b = testing::extended_operand(r[2], r[3], a.sign_exponent() & 0x7FFF);
-        const double d = testing::double_operand(r[0], r[3]);
-        const bool same = identical(a + b, testing::x87_add(a, b)) &&
-                          identical(a - b, testing::x87_subtract(a, b)) &&
-                          identical(a * b, testing::x87_multiply(a, b)) &&
-                          same_bits(static_cast<double>(a), testing::x87_narrow(a)) &&
-                          identical(SoftExtended(d), testing::x87_widen(d));
+        const SoftExtended a = test_support::extended_operand(r[0], r[1], 0x3FFF);
+        const SoftExtended b = test_support::extended_operand(r[2], r[3], a.sign_exponent() & 0x7FFF);
+        const double d = test_support::double_operand(r[0], r[3]);
+        const bool same = identical(a + b, test_support::x87_add(a, b)) &&
+                          identical(a - b, test_support::x87_subtract(a, b)) &&
+                          identical(a * b, test_support::x87_multiply(a, b)) &&
+                          same_bits(static_cast<double>(a), test_support::x87_narrow(a)) &&
+                          identical(SoftExtended(d), test_support::x87_widen(d));
         ASSERT_TRUE(same) << describe(a) << ", " << describe(b) << ", " << std::hexfloat << d;
     }
 }
@@ -340,7 +340,7 @@ TEST(SoftExtended, ComputationMatchesTheUnitOnEverySensitiveEntry) {
         entries.push_back(row.first);
     std::mt19937_64 random(18);
     for (int i = 0; i < 20000; ++i)
-        entries.push_back(testing::admissible_entries(random));
+        entries.push_back(test_support::admissible_entries(random));
     for (const Entries& in : entries) {
         ASSERT_TRUE(same_bits(compute_effective_radiation_software(in),
                               compute_effective_radiation_x87(in)))

@@ -11,7 +11,7 @@
 #include "model/effective_radiation.h"
 #include "model/soft_extended.h"
 
-namespace effrad::testing {
+namespace effrad::test_support {
 
 #if EFFRAD_HAS_X87
 inline long double to_long_double(SoftExtended x) {
@@ -166,4 +166,4 @@ inline Entries admissible_entries(std::mt19937_64& random) {
     return e;
 }
 
-}  // namespace effrad::testing
+}  // namespace effrad::test_support

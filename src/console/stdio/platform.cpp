@@ -1,0 +1,103 @@
+// The platform of a system that offers the program nothing but the C library's standard streams
+// and files (WebAssembly under Node): the dialogue as a plain transcript, whatever the streams
+// are, and the modes without a dialogue as everywhere.
+
+#include "console/platform.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "console/stream_console.h"
+#include "console/stream_keyboard.h"
+
+namespace effrad {
+
+namespace {
+
+// Writes through at once: a question is out before its answer is read. Output that cannot be
+// written ends the program, as on the other platforms.
+class StdioSink final : public ByteSink {
+public:
+    explicit StdioSink(std::FILE* file) : file_(file) {}
+    void write(std::string_view bytes) override {
+        if (bytes.empty()) return;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||
+            std::fflush(file_) != 0) {
+            const std::string message =
+                std::string("effrad: write error: ") + std::strerror(errno) + "\n";
+            std::fputs(message.c_str(), stderr);
+            std::exit(kExitOutputFailed);
+        }
+    }
+
+private:
+    std::FILE* file_;
+};
+
+// Reads up to the end of a line at most, so that a line's answer is taken as soon as it is there.
+class StdioSource : public ByteSource {
+public:
+    explicit StdioSource(std::FILE* file) : file_(file) {}
+    StdioSource(const StdioSource&) = delete;
+    StdioSource& operator=(const StdioSource&) = delete;
+    ~StdioSource() override {
+        if (file_ != stdin) std::fclose(file_);
+    }
+    std::size_t read(char* buffer, std::size_t size) override {
+        std::size_t n = 0;
+        while (n < size) {
+            const int c = std::fgetc(file_);
+            if (c == EOF) break;
+            buffer[n++] = static_cast<char>(c);
+            if (c == '\n') break;
+        }
+        return n;
+    }
+
+private:
+    std::FILE* file_;
+};
+
+class StdioPlatform final : public PlatformConsole {
+public:
+    Console& console() override { return console_; }
+    KeyboardLines& keyboard() override { return keyboard_; }
+
+private:
+    StdioSource input_{stdin};
+    StreamConsole console_{standard_output()};
+    StreamKeyboard keyboard_{input_, console_};
+};
+
+}  // namespace
+
+std::unique_ptr<PlatformConsole> open_console() {
+    return std::make_unique<StdioPlatform>();
+}
+
+ByteSink& standard_output() {
+    static StdioSink sink(stdout);
+    return sink;
+}
+
+ByteSink& standard_error() {
+    static StdioSink sink(stderr);
+    return sink;
+}
+
+std::unique_ptr<ByteSource> open_input(std::string_view path, std::string& reason) {
+    if (path == "-") return std::make_unique<StdioSource>(stdin);
+    const std::string name(path);
+    std::FILE* file = std::fopen(name.c_str(), "rb");
+    if (file == nullptr) {
+        reason = std::strerror(errno);
+        return nullptr;
+    }
+    return std::make_unique<StdioSource>(file);
+}
+
+}  // namespace effrad
