@@ -131,21 +131,30 @@ test('editing keys: Esc erases the line, arrows, Home and End move, a key replac
     await context.close();
 });
 
-test('refused values are answered as the console answers them, and asked again', async () => {
+test('refused values are answered as the console answers them; long lines wrap, the screen ' +
+     'scrolls', async () => {
     const { page, context, errors } = await openPage(session);
-    const answers = ['2,5', 'abc', '60', '20', '10', '1.5', '0.5', '45', '25', '0.95'];
+    // Enough refusals to scroll the screen, and a line longer than a row.
+    const answers = ['2,5', 'abc', '60', 'x'.repeat(100), '-31', '20', '10', '1.5', '-0.1', '0.5',
+                     '91', '$2D', '201', '25', '1.01', '0.95'];
     for (const answer of answers) await typeLine(page, answer);
     await waitForText(page, 'Y/N');
     const screen = await readScreen(page);
     assert.ok(screen.rows.includes('Ошибка при вводе данных. Нужно ввести число.'),
               screen.rows.join('\n'));
+    assert.deepEqual(screen.cursor, { x: kQuestion.length, y: 24 });
+
+    // The screen shows the last 25 rows of what the program writes for the same lines through a
+    // pipe, its lines cut into rows of 80 columns.
     const expected = transcript([...answers, 'n']);
-    const first = screen.rows.findIndex((row) => row !== '');
-    const start = expected.indexOf(screen.rows[first]);
-    const question = screen.rows.findIndex((row) => row === kQuestion);
-    assert.deepEqual(screen.rows.slice(first, question).map((row) => row.trimEnd()),
-                     expected.slice(start, start + question - first));
-    assert.deepEqual(errors, []);  // nothing thrown in the page, by the end of a run neither
+    const rows = [];
+    for (const line of expected.slice(0, expected.indexOf(`${kQuestion}n`))) {
+        for (let x = 0; x === 0 || x < line.length; x += 80) rows.push(line.slice(x, x + 80));
+    }
+    rows.push(kQuestion);
+    assert.deepEqual(screen.rows.map((row) => row.trimEnd()),
+                     rows.slice(-25).map((row) => row.trimEnd()));
+    assert.deepEqual(errors, []);
     await context.close();
 });
 

@@ -34,10 +34,16 @@ after(async () => {
     await session.close();
 });
 
+// The native program on the file: its results as `effrad --table FILE` writes them, and its
+// messages as when it reads the file as standard input, which is how the page hands it over.
 function native(file, full) {
-    const run = spawnSync(kNative, ['--table', file, ...(full ? ['--full'] : [])]);
-    assert.ok(run.status === 0 || run.status === 1, run.stderr.toString());
-    return { stdout: run.stdout, stderr: run.stderr.toString('utf8'), status: run.status };
+    const options = full ? ['--full'] : [];
+    const named = spawnSync(kNative, ['--table', file, ...options]);
+    const piped = spawnSync(kNative, ['--table', '-', ...options], { input: readFileSync(file) });
+    assert.ok(named.status === 0 || named.status === 1, named.stderr.toString());
+    assert.ok(named.stdout.equals(piped.stdout));
+    assert.equal(named.status, piped.status);
+    return { stdout: named.stdout, stderr: piped.stderr.toString('utf8'), status: named.status };
 }
 
 // Waits for the link and saves what it downloads.
