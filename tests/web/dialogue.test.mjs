@@ -188,6 +188,18 @@ test('a second calculation clears the screen, the first stays in the history; n 
     await context.close();
 });
 
+test('the page says what it computes and links the table of accepted values', async () => {
+    const { page, context, errors } = await openPage(session);
+    assert.match(await page.textContent('#about'), /^Поток эффективного излучения поверхности/);
+    await page.click('#about a');
+    await page.waitForURL(/inputs\.html$/);
+    const rows = await page.$$eval('table tr', (trs) => trs.map((tr) => tr.textContent));
+    assert.equal(rows.length, 7);
+    assert.match(rows[6], /^6.*emissivity.*0 … 1$/);
+    assert.deepEqual(errors, []);
+    await context.close();
+});
+
 test('Ctrl+C ends the run below what it showed; the page starts a new one', async () => {
     const { page, context, errors } = await openPage(session);
     await typeLine(page, '20');

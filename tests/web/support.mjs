@@ -36,6 +36,13 @@ export async function openPage(session, options = {}) {
     const page = await context.newPage();
     const errors = [];
     page.on('pageerror', (error) => errors.push(error));
+    // Everything the page loads comes from its own site: it works offline once loaded.
+    page.on('request', (request) => {
+        const url = request.url();
+        if (!url.startsWith(session.url) && !/^(data|blob):/.test(url)) {
+            errors.push(new Error(`fetched from elsewhere: ${url}`));
+        }
+    });
     await page.goto(session.url);
     await waitForText(page, 'Температура воздуха');
     await page.click('#terminal');
