@@ -2,16 +2,20 @@
 // the event queue into the line-editing loop that the program runs (EditingKeyboard), one line
 // after another as the dialogue asks for them.
 //
+// The screen is presented by the console presenter on a simulated screen buffer.
+//
 // The input is read as libFuzzer's FuzzedDataProvider splits it: the text area's size from its
 // back, then, whenever the loop waits, what happens: a record comes (key down or up, repeat
 // count, virtual key, UTF-16 character, control-key flags), the console's virtual-terminal input
-// is turned on or off, or the lone-Esc timeout fires.
+// is turned on or off, the lone-Esc timeout fires, or the screen buffer changes size or reflows
+// (told by a buffer-size event, or, for a new size, not told at all).
 //
 // Oracle: a released key gives no key unless it is the release of Alt carrying a character; no
 // key ever types Ctrl+Z into the line; without virtual-terminal input the queue hands out each
 // key as many times as its record's repeat count says (once for 0), and nothing for records
 // without a key; after every key the line holds at most 254 characters and the cursor stays in
-// the text area.
+// the text area; whenever the loop waits, the console window shows the model's cells and cursor
+// as far as it reaches.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -28,8 +32,10 @@
 #include "console/presenter.h"
 #include "console/screen.h"
 #include "console/screen_console.h"
+#include "console/wincon/console_presenter.h"
 #include "console/wincon/key_event.h"
 #include "oracle.h"
+#include "support/simulated_console_buffer.h"
 
 namespace {
 
@@ -49,20 +55,16 @@ KeyEvent next_event(FuzzedDataProvider& data) {
     return event;
 }
 
-// The screen is not looked at here: the cell painter's tests and the Wine tests see it.
-class NoPresenter final : public Presenter {
-public:
-    void present(const Screen&, const std::vector<std::vector<Cell>>&) override {}
-    void invalidate() override {}
-};
-
 struct Interrupted {};
 
 // The console's side of the run, as the key source the loop reads.
 class Run final : public KeySource {
 public:
     Run(FuzzedDataProvider& data, int width, int height)
-        : data_(data), console_(presenter_, width, height) {}
+        : data_(data),
+          buffer_(width, height, CellRect{0, 0, width - 1, height - 1}),
+          presenter_(buffer_, *buffer_.geometry()),
+          console_(presenter_, width, height) {}
 
     void lines() {
         try {
@@ -70,6 +72,7 @@ public:
                 expect(line->size() <= kMaxLineLength,
                        [&] { return "a line of " + std::to_string(line->size()); });
                 check_after_key();
+                check_window();
             }
         } catch (const Interrupted&) {
         }
@@ -83,14 +86,17 @@ public:
 
     Wait wait(std::optional<std::chrono::milliseconds> timeout) override {
         check_count();
+        check_window();
         if (data_.remaining_bytes() == 0) return Wait::Ended;
-        switch (data_.ConsumeIntegralInRange(0, 15)) {
+        switch (data_.ConsumeIntegralInRange(0, 17)) {
             case 0:
                 virtual_terminal_input_ = !virtual_terminal_input_;
                 queue_.set_virtual_terminal_input(virtual_terminal_input_);
                 return Wait::Input;
             case 1:
                 return timeout ? Wait::TimedOut : Wait::Input;
+            case 2:
+                return change_buffer();
             default:
                 break;
         }
@@ -121,6 +127,27 @@ private:
         return key;
     }
 
+    // The buffer takes a new size and window, its cells scrambled as a reflow leaves them. A
+    // buffer-size event tells of it now and then; a buffer of the same size always comes with
+    // one, since nothing else would show the change.
+    Wait change_buffer() {
+        const auto before = buffer_.geometry();
+        const int width = data_.ConsumeIntegralInRange(1, 120);
+        const int height = data_.ConsumeIntegralInRange(1, 60);
+        const int left = data_.ConsumeIntegralInRange(0, width - 1);
+        const int top = data_.ConsumeIntegralInRange(0, height - 1);
+        const int right = data_.ConsumeIntegralInRange(left, width - 1);
+        const int bottom = data_.ConsumeIntegralInRange(top, height - 1);
+        buffer_.resize(width, height, CellRect{left, top, right, bottom});
+        const bool same_size = before->buffer_width == width && before->buffer_height == height;
+        return same_size || data_.ConsumeBool() ? Wait::Repaint : Wait::Input;
+    }
+
+    void check_window() const {
+        const std::string difference = buffer_.difference(console_.screen());
+        expect(difference.empty(), [&] { return difference; });
+    }
+
     void check_count() const {
         expect(!counted_ || count_ == expected_, [&] {
             return std::to_string(count_) + " keys where the repeat count says " +
@@ -141,7 +168,8 @@ private:
     }
 
     FuzzedDataProvider& data_;
-    NoPresenter presenter_;
+    test_support::SimulatedConsoleBuffer buffer_;
+    ConsolePresenter presenter_;
     ScreenConsole console_;
     EditingKeyboard keyboard_{console_, *this};
     KeyEventQueue queue_;

@@ -1,5 +1,20 @@
-// The seam between the program and the platform it runs on. The platform layer (posix/ or
-// windows/) implements open_console(); the rest of the program sees only these interfaces.
+// The seam between the program and the platform it runs on. The platform layer (posix/,
+// windows/, ...) implements the functions below; the rest of the program sees only these
+// interfaces.
+//
+// A platform that draws a screen supplies only what differs between platforms, and builds the
+// rest from src/console:
+//   a Presenter (presenter.h)    shows the screen model: VT bytes through vt's renderer on a
+//                                terminal, console output calls through wincon's cell painter
+//                                on a Windows console
+//   a KeySource (key_source.h)   the keys typed: next key, a wait with a timeout (the lone-Esc
+//                                timeout) that also reports a display to repaint, Ctrl+C
+//   open_console()               which makes them into a PlatformConsole whose console() is a
+//                                ScreenConsole over the presenter (screen_console.h) and whose
+//                                keyboard() is an EditingKeyboard, the one line-editing loop,
+//                                over the console and the key source (editing_keyboard.h)
+// Output that is no screen (a pipe, a file) is a StreamConsole with a StreamKeyboard; a transcript
+// beside a screen is a TeeConsole with a TranscribedKeyboard (transcript.h).
 #pragma once
 
 #include <memory>

@@ -18,6 +18,7 @@ public:
 
     // For the line editor, which draws the echo of the keys into the model itself.
     Screen& screen() { return screen_; }
+    const Screen& screen() const { return screen_; }
 
     void clear_screen() override { screen_.clear(); }
     void set_text_colour(std::uint8_t colour) override { screen_.set_text_colour(colour); }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/vt/key_byte_queue.h"
 #include "support/keys.h"
 
 namespace effrad {
@@ -308,6 +309,28 @@ TEST(KeyDecoder, WaitsExactlyWhileASequenceIsUnfinished) {
                   key ? std::vector<Key>{*key} : std::vector<Key>{});
         EXPECT_FALSE(decoder.waiting());
     }
+}
+
+// The queue a terminal's key source keeps: bytes come in pieces, keys go out one at a time, and
+// the keys after an Enter stay for the next line, also the second key of a byte that gave two.
+TEST(KeyByteQueue, HandsOutKeysOneAtATimeAcrossPieces) {
+    KeyByteQueue queue;
+    queue.push("1\x1b[");
+    EXPECT_EQ(queue.next(), ch('1'));
+    EXPECT_EQ(queue.next(), std::nullopt);  // the sequence waits for the rest
+    EXPECT_EQ(queue.pending_timeout(), KeyDecoder::kEscapeTimeout);
+    queue.push("D\xd0\r2");  // Left, a broken-off UTF-8 character, then Enter
+    EXPECT_EQ(queue.pending_timeout(), std::nullopt);
+    EXPECT_EQ(queue.next(), kLeft);
+    EXPECT_EQ(queue.next(), ch('?'));
+    EXPECT_EQ(queue.pending_timeout(), std::nullopt);  // the Enter of that byte is still to come
+    EXPECT_EQ(queue.next(), kEnter);
+    EXPECT_EQ(queue.next(), ch('2'));
+    EXPECT_EQ(queue.next(), std::nullopt);
+    queue.push("\x1b");
+    EXPECT_EQ(queue.next(), std::nullopt);
+    EXPECT_EQ(queue.expire(), kErase);
+    EXPECT_EQ(queue.pending_timeout(), std::nullopt);
 }
 
 }  // namespace
