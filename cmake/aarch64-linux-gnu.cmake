@@ -17,5 +17,3 @@ set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgco
 set(ENV{PKG_CONFIG_PATH} "")
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
-# Libraries found by CMake (pkg-config's imported targets) as their static archives.
-set(CMAKE_FIND_LIBRARY_SUFFIXES .a)

@@ -15,3 +15,6 @@ set(CMAKE_CXX_COMPILER_LAUNCHER ${effrad_node_path_launcher})
 set(CMAKE_C_LINKER_LAUNCHER ${effrad_node_path_launcher})
 set(CMAKE_CXX_LINKER_LAUNCHER ${effrad_node_path_launcher})
 set(ENV{NODE_PATH} /usr/share/nodejs)
+
+# What the C++ library lacks, supplied before every source.
+set(CMAKE_CXX_FLAGS_INIT "-include ${CMAKE_CURRENT_LIST_DIR}/emscripten/std_bit_cast.h")

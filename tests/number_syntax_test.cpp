@@ -269,7 +269,7 @@ TEST(NumberSyntaxReal, ShortTokensAgreeWithTheCLibrary) {
         for (std::uint64_t d = 0; d < count; ++d)
             digits.push_back(static_cast<char>('0' + random() % 10));
         std::string token = random() % 2 == 0 ? "" : "-";
-        const auto point = random() % (count + 2);  // count + 1: no point at all
+        const auto point = static_cast<std::size_t>(random() % (count + 2));  // count + 1: no point
         token += point <= count ? cat(digits.substr(0, point), ".", digits.substr(point)) : digits;
         if (random() % 2 == 0) {
             token += cat("e", std::to_string(static_cast<int>(random() % 61) - 30));

@@ -7,7 +7,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -43,9 +42,7 @@ struct Parts {
 };
 
 Parts split(double x) {
-    // (memcpy rather than std::bit_cast, which Emscripten's C++ library lacks)
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &x, sizeof bits);
+    const auto bits = std::bit_cast<std::uint64_t>(x);
     const int biased_exponent = static_cast<int>((bits >> 52) & 0x7FF);
     std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
     int exponent = -1074;  // |x| = mantissa * 2^exponent; this is the subnormal case

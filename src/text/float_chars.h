@@ -1,16 +1,16 @@
 // Doubles to and from decimal text, exactly: std::to_chars and std::from_chars where the C++
-// library has them for floating point, and elsewhere (Emscripten's library has them for integers
-// only) the C library's printf and strtod, which give the same text and the same correctly
-// rounded double in the C locale the program runs in.
+// library has them for floating point; elsewhere (Emscripten's library has them for integers
+// only) printf, which writes the same text in the C locale the program runs in, and an exact
+// conversion of its own for reading (strtod is not correctly rounded everywhere: Emscripten's
+// rounds some subnormals wrongly).
 #pragma once
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <string>
 #include <system_error>
+#include <vector>
 
 namespace effrad {
 
@@ -25,23 +25,157 @@ inline char* format_significant_17(char* first, char* last, double value) {
 #endif
 }
 
-// std::from_chars with chars_format::scientific: the double nearest to the text; out of range (the
-// value left as it was) when it overflows or is too small for even the least subnormal.
+namespace float_chars_detail {
+
+// A natural number in 32-bit words, least significant first: what the exact conversion needs.
+class Natural {
+public:
+    explicit Natural(std::uint32_t v = 0) {
+        if (v != 0) words_.push_back(v);
+    }
+    void multiply_add(std::uint32_t factor, std::uint32_t addend) {
+        std::uint64_t carry = addend;
+        for (std::uint32_t& w : words_) {
+            const std::uint64_t t = std::uint64_t{w} * factor + carry;
+            w = static_cast<std::uint32_t>(t);
+            carry = t >> 32u;
+        }
+        if (carry != 0) words_.push_back(static_cast<std::uint32_t>(carry));
+    }
+    void shift_left(std::size_t bits) {
+        if (words_.empty()) return;
+        const std::size_t whole = bits / 32;
+        const auto part = static_cast<unsigned>(bits % 32);
+        words_.push_back(0);
+        if (part != 0) {
+            for (std::size_t i = words_.size() - 1; i > 0; --i)
+                words_[i] = (words_[i] << part) | (words_[i - 1] >> (32u - part));
+            words_[0] <<= part;
+        }
+        words_.insert(words_.begin(), whole, 0);
+        trim();
+    }
+    std::size_t bit_length() const {
+        if (words_.empty()) return 0;
+        std::size_t n = 32 * (words_.size() - 1);
+        for (std::uint32_t top = words_.back(); top != 0; top >>= 1u)
+            ++n;
+        return n;
+    }
+    bool is_zero() const { return words_.empty(); }
+    friend int compare(const Natural& a, const Natural& b) {
+        if (a.words_.size() != b.words_.size()) return a.words_.size() < b.words_.size() ? -1 : 1;
+        for (std::size_t i = a.words_.size(); i-- > 0;) {
+            if (a.words_[i] != b.words_[i]) return a.words_[i] < b.words_[i] ? -1 : 1;
+        }
+        return 0;
+    }
+    // *this -= b, for b <= *this.
+    void subtract(const Natural& b) {
+        std::int64_t borrow = 0;
+        for (std::size_t i = 0; i < words_.size(); ++i) {
+            std::int64_t t = std::int64_t{words_[i]} - borrow -
+                             (i < b.words_.size() ? std::int64_t{b.words_[i]} : 0);
+            borrow = t < 0 ? 1 : 0;
+            if (t < 0) t += std::int64_t{1} << 32;
+            words_[i] = static_cast<std::uint32_t>(t);
+        }
+        trim();
+    }
+
+private:
+    void trim() {
+        while (!words_.empty() && words_.back() == 0)
+            words_.pop_back();
+    }
+    std::vector<std::uint32_t> words_;
+};
+
+// "[-]<digits>e<exponent>" to the nearest double, ties to even, by exact integer arithmetic:
+// value = num / den, scaled by a power of two until the quotient has 54 bits (53 and a rounding
+// bit; fewer where the result is subnormal), the remainder deciding ties.
+inline std::from_chars_result exact_scientific(const char* first, const char* last, double& value) {
+    const char* p = first;
+    const bool negative = p != last && *p == '-';
+    if (negative) ++p;
+    Natural num;
+    const char* const digits_begin = p;
+    for (; p != last && *p >= '0' && *p <= '9'; ++p)
+        num.multiply_add(10, static_cast<std::uint32_t>(*p - '0'));
+    if (p == digits_begin || p == last || (*p != 'e' && *p != 'E')) {
+        return {first, std::errc::invalid_argument};
+    }
+    ++p;
+    const bool exponent_negative = p != last && *p == '-';
+    if (p != last && (*p == '-' || *p == '+')) ++p;
+    long exponent = 0;
+    const char* const exponent_begin = p;
+    for (; p != last && *p >= '0' && *p <= '9' && exponent < 100000; ++p)
+        exponent = exponent * 10 + (*p - '0');
+    if (p == exponent_begin || p != last) return {first, std::errc::invalid_argument};
+    if (exponent_negative) exponent = -exponent;
+    if (num.is_zero()) {
+        value = negative ? -0.0 : 0.0;
+        return {last, std::errc{}};
+    }
+    if (exponent > 400 || exponent < -1200) return {last, std::errc::result_out_of_range};
+    Natural den(1);
+    for (long i = 0; i < (exponent < 0 ? -exponent : exponent); ++i)
+        (exponent < 0 ? den : num).multiply_add(10, 0);
+    // 2^(b-1) <= num/den < 2^(b+1) for b = bit_length(num) - bit_length(den); the double's
+    // leading bit is at 2^(b-1) or 2^b, its last bit 52 places below, 2^-1074 at the least.
+    const auto b = static_cast<long>(num.bit_length()) - static_cast<long>(den.bit_length());
+    if (b > 1025) return {last, std::errc::result_out_of_range};
+    long lsb = b - 1 - 52;  // exponent of the last bit if the leading one is at 2^(b-1)
+    Natural trial = den;
+    {
+        // Is num/den >= 2^b? Then the leading bit is one place up.
+        Natural scaled_num = num;
+        if (b >= 0) {
+            trial.shift_left(static_cast<std::size_t>(b));
+        } else {
+            scaled_num.shift_left(static_cast<std::size_t>(-b));
+        }
+        if (compare(scaled_num, trial) >= 0) ++lsb;
+    }
+    if (lsb < -1074) lsb = -1074;
+    // q = floor(num / den / 2^(lsb-1)): the kept bits and the rounding bit.
+    const long shift = 1 - lsb;  // num * 2^shift / den
+    Natural n = num;
+    Natural d = den;
+    if (shift >= 0) {
+        n.shift_left(static_cast<std::size_t>(shift));
+    } else {
+        d.shift_left(static_cast<std::size_t>(-shift));
+    }
+    std::uint64_t q = 0;
+    for (int bit = 54; bit >= 0; --bit) {
+        Natural t = d;
+        t.shift_left(static_cast<std::size_t>(bit));
+        if (compare(n, t) >= 0) {
+            n.subtract(t);
+            q |= std::uint64_t{1} << static_cast<unsigned>(bit);
+        }
+    }
+    std::uint64_t m = q >> 1u;
+    if ((q & 1u) != 0 && (!n.is_zero() || (m & 1u) != 0)) ++m;
+    if (m == 0) return {last, std::errc::result_out_of_range};
+    const double magnitude = std::ldexp(static_cast<double>(m), static_cast<int>(lsb));
+    if (std::isinf(magnitude)) return {last, std::errc::result_out_of_range};
+    value = negative ? -magnitude : magnitude;
+    return {last, std::errc{}};
+}
+
+}  // namespace float_chars_detail
+
+// std::from_chars with chars_format::scientific for "[-]<digits>e<exponent>": the double nearest
+// to the text, ties to even; out of range (the value left as it was) when it overflows or is below
+// half the least subnormal.
 inline std::from_chars_result parse_scientific(const char* first, const char* last, double& value) {
 #if defined(__cpp_lib_to_chars)
     return std::from_chars(first, last, value, std::chars_format::scientific);
 #else
-    const std::string text(first, last);
-    char* end = nullptr;
-    errno = 0;
-    const double parsed = std::strtod(text.c_str(), &end);
-    const char* const stop = first + (end - text.c_str());
-    if (stop == first) return {first, std::errc::invalid_argument};
-    if (errno == ERANGE && (std::isinf(parsed) || parsed == 0.0)) {
-        return {stop, std::errc::result_out_of_range};
-    }
-    value = parsed;
-    return {stop, std::errc{}};
+    return float_chars_detail::exact_scientific(first, last, value);
 #endif
 }
 

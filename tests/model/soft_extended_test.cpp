@@ -169,9 +169,9 @@ TEST(SoftExtended, OperationsGiveTheUnitsBits) {
         const SoftExtended result = c.op == '+' ? a + b : (c.op == '-' ? a - b : a * b);
         EXPECT_TRUE(identical(result, make(c.result))) << describe(result);
 #if EFFRAD_HAS_X87
-        const SoftExtended unit =
-            c.op == '+' ? test_support::x87_add(a, b)
-                        : (c.op == '-' ? test_support::x87_subtract(a, b) : test_support::x87_multiply(a, b));
+        const SoftExtended unit = c.op == '+' ? test_support::x87_add(a, b)
+                                              : (c.op == '-' ? test_support::x87_subtract(a, b)
+                                                             : test_support::x87_multiply(a, b));
         EXPECT_TRUE(identical(unit, make(c.result))) << "the table is not the unit's";
 #endif
     }
@@ -260,7 +260,8 @@ TEST(SoftExtended, RandomOperandsGiveTheUnitsBits) {
     for (int i = 0; i < 200000; ++i) {
         const std::uint64_t r[4] = {random(), random(), random(), random()};
         const SoftExtended a = test_support::extended_operand(r[0], r[1], 0x3FFF);
-        const SoftExtended b = test_support::extended_operand(r[2], r[3], a.sign_exponent() & 0x7FFF);
+        const SoftExtended b =
+            test_support::extended_operand(r[2], r[3], a.sign_exponent() & 0x7FFF);
         const double d = test_support::double_operand(r[0], r[3]);
         const bool same = identical(a + b, test_support::x87_add(a, b)) &&
                           identical(a - b, test_support::x87_subtract(a, b)) &&
