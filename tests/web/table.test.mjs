@@ -6,7 +6,7 @@ import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { kNative, openBrowser } from './support.mjs';
+import { kNative, kRoot, openBrowser } from './support.mjs';
 
 // A header, a comment, a bad value, a row of five values, a CRLF line, blank lines, a row with
 // commas, a last line without its line end.
@@ -109,5 +109,19 @@ test('a dropped file with --full: every quantity as the native program writes it
     assert.ok(bytes.equals(expected.stdout), 'the download differs from effrad --table --full');
     assert.deepEqual(await messages(page), expected.stderr.split('\n').filter((l) => l !== ''));
     assert.equal(await page.textContent('#table-rows'), 'строк прочитано: 401');
+    await context.close();
+});
+
+test('the entries that only the x87 arithmetic gets right: the bits of the x86 program', async () => {
+    // The page computes in software; its --full output must be the recorded x86 one.
+    const context = await session.browser.newContext({ acceptDownloads: true });
+    const page = await context.newPage();
+    await page.goto(session.url);
+    await page.check('#table-full');
+    await page.setInputFiles('#table-file', `${kRoot}tests/data/sensitive_entries.csv`);
+    const bytes = await download(page);
+    const expected = readFileSync(`${kRoot}tests/data/sensitive_entries.full.tsv`);
+    assert.ok(bytes.equals(expected), `page:\n${bytes.toString()}`);
+    assert.equal(await page.evaluate(() => window.effradTableStatus), 0);
     await context.close();
 });
