@@ -13,13 +13,13 @@
 namespace effrad {
 namespace {
 
+#if defined(__cpp_lib_to_chars)
 std::uint64_t bits(double d) {
     std::uint64_t b = 0;
     std::memcpy(&b, &d, sizeof b);
     return b;
 }
 
-#if defined(__cpp_lib_to_chars)
 // The exact conversion the builds without floating-point from_chars read numbers with, against
 // this library's from_chars (where there is none, the number syntax's tests check it against their
 // exact reference): long digit strings, exponents across the whole range, subnormals,
