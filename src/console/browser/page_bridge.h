@@ -1,4 +1,4 @@
-// What the program asks of the page it runs in. The page (web/terminal.js) supplies these as
+// What the program asks of the page it runs in. The page (web/page.js) supplies these as
 // properties of the module object; each call here is one call into it.
 //
 //   effradPresent(bytes)   the bytes a VT terminal shows the screen with, for the terminal widget
