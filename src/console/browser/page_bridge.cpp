@@ -1,0 +1,37 @@
+#include "console/browser/page_bridge.h"
+
+#include <emscripten/em_js.h>
+#include <emscripten/emscripten.h>
+
+// NOLINTBEGIN: the bodies are JavaScript, run by the page.
+EM_JS(void, effrad_page_present, (const char* bytes, int size),
+      { Module["effradPresent"](HEAPU8.slice(bytes, bytes + size)); });
+
+EM_ASYNC_JS(int, effrad_page_wait_for_keys, (int timeout_ms),
+            { return (await Module["effradKeys"].wait(timeout_ms)) ? 1 : 0; });
+
+EM_JS(int, effrad_page_take_keys, (char* buffer, int size), {
+    const bytes = Module["effradKeys"].take(size);
+    HEAPU8.set(bytes, buffer);
+    return bytes.length;
+});
+// NOLINTEND
+
+namespace effrad::page {
+
+void present(std::string_view bytes) {
+    if (bytes.empty()) return;
+    effrad_page_present(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+bool wait_for_keys(std::optional<std::chrono::milliseconds> timeout) {
+    const int milliseconds = timeout ? static_cast<int>(timeout->count()) : -1;
+    return effrad_page_wait_for_keys(milliseconds) != 0;
+}
+
+// NOLINTNEXTLINE(readability-non-const-parameter): the page fills it
+std::size_t take_keys(char* buffer, std::size_t size) {
+    return static_cast<std::size_t>(effrad_page_take_keys(buffer, static_cast<int>(size)));
+}
+
+}  // namespace effrad::page

@@ -1,0 +1,77 @@
+// The standard streams in a web page, where the modes without a dialogue run in a worker on a file
+// the page was given. The page (web/table-worker.js) supplies these as properties of the module:
+//
+//   effradRead(size)           the next piece of standard input (the chosen file), at most `size`
+//                              bytes, read synchronously (FileReaderSync); empty at its end
+//   effradWrite(stream, bytes) takes a piece of standard output (1) or standard error (2)
+//
+// Without them (the dialogue's page) output goes to the browser's log and input is empty.
+
+#include <emscripten/em_js.h>
+#include <emscripten/emscripten.h>
+
+#include <memory>
+#include <string>
+
+#include "console/platform.h"
+
+// NOLINTBEGIN: the bodies are JavaScript, run by the page.
+EM_JS(int, effrad_page_read, (char* buffer, int size), {
+    if (!Module["effradRead"]) return 0;
+    const piece = Module["effradRead"](size);
+    HEAPU8.set(piece, buffer);
+    return piece.length;
+});
+
+EM_JS(void, effrad_page_write, (int stream, const char* bytes, int size), {
+    if (Module["effradWrite"]) {
+        Module["effradWrite"](stream, HEAPU8.slice(bytes, bytes + size));
+    } else {
+        (stream == 1 ? out : err)(UTF8ToString(bytes, size));
+    }
+});
+// NOLINTEND
+
+namespace effrad {
+
+namespace {
+
+class PageSink final : public ByteSink {
+public:
+    explicit PageSink(int stream) : stream_(stream) {}
+    void write(std::string_view bytes) override {
+        if (bytes.empty()) return;
+        effrad_page_write(stream_, bytes.data(), static_cast<int>(bytes.size()));
+    }
+
+private:
+    int stream_;
+};
+
+class PageSource final : public ByteSource {
+public:
+    std::size_t read(char* buffer, std::size_t size) override {
+        return static_cast<std::size_t>(effrad_page_read(buffer, static_cast<int>(size)));
+    }
+};
+
+}  // namespace
+
+ByteSink& standard_output() {
+    static PageSink sink(1);
+    return sink;
+}
+
+ByteSink& standard_error() {
+    static PageSink sink(2);
+    return sink;
+}
+
+// A page has no files to open by name: what it was given is standard input.
+std::unique_ptr<ByteSource> open_input(std::string_view path, std::string& reason) {
+    if (path == "-") return std::make_unique<PageSource>();
+    reason = "в странице файлы по имени не открываются; выбранный файл читается как \"-\"";
+    return nullptr;
+}
+
+}  // namespace effrad

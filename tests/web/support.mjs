@@ -1,0 +1,115 @@
+// What the page's tests share: the site served on a free port, Debian's Chromium driven by
+// playwright-core, and the terminal widget's screen read back as rows of cells.
+import { createRequire } from 'node:module';
+import { serve } from '../../web/serve.mjs';
+
+// playwright-core is installed with the page's packages, in web/node_modules.
+const { chromium } = createRequire(new URL('../../web/package.json', import.meta.url))(
+    'playwright-core');
+
+export const kRoot = new URL('../../', import.meta.url).pathname;
+// The site: EFFRAD_WEB_SITE, or scripts/build-web's.
+export const kSite = () => process.env.EFFRAD_WEB_SITE ?? `${kRoot}build-web/site`;
+
+// The server and the browser for one test file.
+export async function openBrowser() {
+    const server = await serve(kSite(), 0);
+    const browser = await chromium.launch({
+        executablePath: process.env.EFFRAD_CHROMIUM ?? '/usr/bin/chromium',
+        // Root in a container has no user namespaces for Chromium's sandbox.
+        args: ['--no-sandbox'],
+    });
+    const url = `http://127.0.0.1:${server.address().port}/`;
+    return {
+        url,
+        browser,
+        async close() {
+            await browser.close();
+            await new Promise((done) => server.close(done));
+        },
+    };
+}
+
+// A fresh page with the dialogue's first question on the screen and the keyboard on the widget.
+export async function openPage(session, options = {}) {
+    const context = await session.browser.newContext({ acceptDownloads: true, ...options });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error));
+    // Everything the page loads comes from its own site: it works offline once loaded.
+    page.on('request', (request) => {
+        const url = request.url();
+        if (!url.startsWith(session.url) && !/^(data|blob):/.test(url)) {
+            errors.push(new Error(`fetched from elsewhere: ${url}`));
+        }
+    });
+    await page.goto(session.url);
+    await waitForText(page, 'Температура воздуха');
+    await page.click('#terminal');
+    return { page, context, errors };
+}
+
+// The visible screen of the widget: each row's text, each cell's colours as palette indexes
+// (-1: the widget's default), and the cursor.
+export async function readScreen(page) {
+    return page.evaluate(() => {
+        const buffer = window.effradTerminal.buffer.active;
+        const rows = [];
+        const cells = [];
+        for (let y = 0; y < window.effradTerminal.rows; ++y) {
+            const line = buffer.getLine(buffer.viewportY + y);
+            rows.push(line.translateToString(true));
+            const row = [];
+            for (let x = 0; x < window.effradTerminal.cols; ++x) {
+                const cell = line.getCell(x);
+                row.push({
+                    char: cell.getChars() || ' ',
+                    fg: cell.isFgDefault() ? -1 : cell.getFgColor(),
+                    bg: cell.isBgDefault() ? -1 : cell.getBgColor(),
+                });
+            }
+            cells.push(row);
+        }
+        return { rows, cells, cursor: { x: buffer.cursorX, y: buffer.cursorY } };
+    });
+}
+
+// Waits until the widget has drawn `text` somewhere on its screen.
+export async function waitForText(page, text, timeout = 10000) {
+    await page.waitForFunction((wanted) => {
+        const terminal = window.effradTerminal;
+        if (!terminal) return false;
+        const buffer = terminal.buffer.active;
+        for (let y = 0; y < terminal.rows; ++y) {
+            const line = buffer.getLine(buffer.viewportY + y);
+            if (line && line.translateToString(true).includes(wanted)) return true;
+        }
+        return false;
+    }, text, { timeout });
+    // The widget draws what it was given at once; let it take all that came with it.
+    await page.evaluate(() => new Promise((done) => window.effradTerminal.write('', done)));
+}
+
+// Types a line key by key and ends it with Enter.
+export async function typeLine(page, text) {
+    await page.keyboard.type(text);
+    await page.keyboard.press('Enter');
+}
+
+// The native program, whose output the page's must equal: EFFRAD_BINARY, or scripts/test-web's
+// build of it.
+export const kNative = process.env.EFFRAD_BINARY ?? `${kRoot}build-web/native/effrad`;
+
+// Waits until `predicate` holds for the rows of text on the widget's screen (it runs in the page:
+// it may use nothing but its argument).
+export async function waitForRows(page, predicate, timeout = 10000) {
+    await page.waitForFunction((source) => {
+        const terminal = window.effradTerminal;
+        const buffer = terminal.buffer.active;
+        const rows = [];
+        for (let y = 0; y < terminal.rows; ++y) {
+            rows.push(buffer.getLine(buffer.viewportY + y).translateToString(true));
+        }
+        return new Function('rows', `return (${source})(rows);`)(rows);
+    }, predicate.toString(), { timeout });
+}
