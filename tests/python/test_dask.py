@@ -77,7 +77,10 @@ def test_a_refused_value_fails_the_dask_computation_with_its_message():
     with pytest.raises(ValueError, match=r"^n must lie within \[0;1\]: 1 value is not"):
         F0.compute(scheduler="synchronous")
     unchecked = flux_of(ds.chunk({"time": 8}), kwargs={"check": False}).compute()
-    assert np.isfinite(unchecked.values).all()
+    values = unchecked.values.copy()
+    assert np.isnan(values[3, 4, 5])  # the refused element alone
+    values[3, 4, 5] = 0.0
+    assert np.isfinite(values).all()
 
 
 @pytest.mark.filterwarnings("ignore::DeprecationWarning")  # tornado, inside distributed
