@@ -94,6 +94,13 @@ def test_a_local_cluster_of_two_worker_processes_gives_the_same_bits():
         pids = set(client.run(os.getpid).values())
         assert len(pids) == 2 and os.getpid() not in pids
         result = flux_of(ds.chunk({"time": 4})).compute()
+        # Called directly on Dask-backed DataArrays: lazy until computed on the workers.
+        chunked = ds.chunk({"time": 4})
+        lazy = effrad.flux(chunked["T"], chunked["Td"], chunked["n"], chunked["lat"],
+                           chunked["T0"], chunked["eps"])
+        assert lazy.chunks is not None and lazy.name == "F0"
+        direct = lazy.compute()
         imported = client.run(lambda: "effrad._core" in __import__("sys").modules)
     assert same_bits(result.values, expected_flux(ds))
+    assert same_bits(direct.transpose("time", "lat", "lon").values, expected_flux(ds))
     assert any(imported.values()), "no worker computed a chunk"

@@ -463,6 +463,7 @@ def _label(coordinate, i: int):
 def _dask(kind: _Kind, args, check: bool, place: _Place) -> tuple:
     """A lazy computation: one task per chunk of the broadcast arguments."""
     import dask.array as da
+    from dask.array.core import unify_chunks
 
     arrays = []
     for name, value in zip(_NAMES, args):
@@ -474,6 +475,11 @@ def _dask(kind: _Kind, args, check: bool, place: _Place) -> tuple:
         arrays.append(value)
     lazy = [k for k, a in enumerate(arrays) if isinstance(a, da.Array)]
     ndim = max(arrays[k].ndim for k in lazy)
+    # Chunks made to match along every axis (map_blocks itself does not), by trailing axes as
+    # arrays broadcast.
+    _, unified = unify_chunks(*(x for k in lazy for x in (arrays[k], tuple(range(arrays[k].ndim))[::-1])))
+    for k, array in zip(lazy, unified):
+        arrays[k] = array
     outputs = len(kind.outputs)
 
     def chunk(*blocks, block_info=None):
