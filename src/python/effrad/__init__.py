@@ -35,6 +35,7 @@ from numpy.typing import ArrayLike, NDArray
 from . import _core
 
 __all__ = [
+    "DatasetAccessor",
     "ENTRY_RANGES",
     "EntryError",
     "Quantities",
@@ -623,8 +624,8 @@ class DatasetAccessor:
     """``ds.effrad``: the computation over the variables of an xarray Dataset.
 
     ``ds.effrad.flux()`` takes the six arguments from the variables (or coordinates) named ``T``,
-    ``Td``, ``n``, ``lat``, ``T0`` and ``eps``; keywords name others, or give a number
-    (``ds.effrad.flux(T="t2m", Td="d2m", n="tcc", T0="skt", eps=0.95)``). Each variable's
+    ``Td``, ``n``, ``lat``, ``T0`` and ``eps``; keywords name others, or give a number or a
+    DataArray (``ds.effrad.flux(T="t2m", Td="d2m", n="tcc", T0="skt", eps=0.95)``). Each variable's
     ``units`` attribute, when it has one, must be one of these, and is converted:
 
     - ``T``, ``Td``, ``T0``: ``degC``, ``°C``, ``Celsius`` (…) as they are; ``K``, ``kelvin``:
