@@ -478,7 +478,8 @@ def _dask(kind: _Kind, args, check: bool, place: _Place) -> tuple:
     ndim = max(arrays[k].ndim for k in lazy)
     # Chunks made to match along every axis (map_blocks itself does not), by trailing axes as
     # arrays broadcast.
-    _, unified = unify_chunks(*(x for k in lazy for x in (arrays[k], tuple(range(arrays[k].ndim))[::-1])))
+    pairs = (x for k in lazy for x in (arrays[k], tuple(range(arrays[k].ndim))[::-1]))
+    _, unified = unify_chunks(*pairs)
     for k, array in zip(lazy, unified):
         arrays[k] = array
     outputs = len(kind.outputs)
@@ -520,8 +521,9 @@ def _xarray(kind: _Kind, args, check: bool) -> tuple:
                 f"{name} is neither a DataArray nor a scalar: with DataArray arguments the others "
                 "are DataArrays (or scalars), so that they line up by dimension name")
     args = list(args)
-    for k, aligned in zip(labelled, xr.align(*(args[k] for k in labelled), join="inner")):
-        args[k] = aligned
+    aligned = xr.align(*(args[k] for k in labelled), join="inner", copy=False)
+    for k, array in zip(labelled, aligned):
+        args[k] = array
     dims: list = []
     for k in labelled:
         dims += [d for d in args[k].dims if d not in dims]
