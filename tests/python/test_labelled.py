@@ -70,6 +70,8 @@ def test_the_error_of_a_dataarray_names_the_coordinates():
     with pytest.raises(ValueError, match=r"^lat must be whole degrees: 1 value is not, the "
                                          r"first lat\[lat=42.5\] = 42.5$"):
         effrad.flux(20, 10, 0.5, lat, 25, 0.95)
+    with pytest.raises(ValueError, match=r"^eps must lie within \[0;1\]: eps = 1.5$"):
+        effrad.flux(20, 10, 0.5, lat[1:], 25, 1.5)  # a scalar beside a DataArray
     unchecked = effrad.flux(20, 10, 0.5, lat, 25, 0.95, check=False)
     assert np.isnan(unchecked[0]) and same_bits(unchecked[1], effrad.flux(20, 10, 0.5, 45, 25, 0.95))
 

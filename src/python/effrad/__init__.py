@@ -108,7 +108,7 @@ class EntryError(ValueError):
 
     Besides the message, it holds ``argument`` (its name), ``value``, ``index`` (the position in
     the argument's whole array, a tuple; ``()`` for a scalar; under Dask the global position, not
-    the one within a chunk) and ``coordinates`` (for a DataArray or a pandas Series: the labels of
+    the one within a chunk; for a DataArray along its dimensions in the order of the result's) and ``coordinates`` (for a DataArray or a pandas Series: the labels of
     that element by dimension, ``{"lat": 10.0, "lon": 20.5}``; otherwise ``None``).
     """
 
@@ -349,9 +349,10 @@ def _check_dtype(name: str, dtype) -> None:
 
 def _numpy(kind: _Kind, args, check: bool, out, where, place: _Place) -> tuple:
     """The ufunc over NumPy arrays, masked or not; the error of the first refused value."""
-    arrays, masks = [], []
+    arrays, masks, masked = [], [], False
     for name, value in zip(_NAMES, args):
         if isinstance(value, np.ma.MaskedArray):
+            masked = True
             if value.mask is not np.ma.nomask:
                 masks.append(value.mask)
             value = value.data
@@ -372,8 +373,9 @@ def _numpy(kind: _Kind, args, check: bool, out, where, place: _Place) -> tuple:
         results = (results,)
     if refused and check:
         raise _refusal(arrays, use, place)
-    if mask is not None:
-        results = tuple(np.ma.masked_array(r, mask=np.broadcast_to(mask, r.shape))
+    if masked:
+        mask = np.ma.nomask if mask is None else mask
+        results = tuple(np.ma.masked_array(r, mask=np.broadcast_to(mask, np.shape(r)).copy())
                         for r in results)
     return results
 
@@ -424,6 +426,8 @@ class _Place:
         return _Place(self.labels, offsets, chunk)
 
     def error(self, column, name, rule, count, index, value, ndim) -> EntryError:
+        if ndim == 0:
+            return EntryError(f"{name} {rule}: {name} = {value!r}", name, value, ())
         if self.offsets is not None:
             index = tuple(i + o for i, o in zip(index, self.offsets[column]))
         coordinates = None
@@ -439,8 +443,7 @@ class _Place:
                 where = f"{name}[{', '.join(f'{d}={v!r}' for d, v in coordinates.items())}]"
         else:
             where = f"{name}[{', '.join(str(i) for i in index)}]"
-        if ndim == 0 and self.offsets is None and labels is None:
-            return EntryError(f"{name} {rule}: {name} = {value!r}", name, value, index)
+
         which = "1 value" if count == 1 else f"{count} values"
         scope = f" in the chunk {name}{self.chunk[column]}" if self.chunk is not None else ""
         verb = "is" if count == 1 else "are"
