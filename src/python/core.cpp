@@ -109,19 +109,34 @@ void store(char* data, double value) {
     std::memcpy(data, &value, sizeof value);
 }
 
+// The bounds of the entries, in the loop's own memory.
+struct Bounds {
+    std::array<double, kInputs> lower;
+    std::array<double, kInputs> upper;
+};
+Bounds entry_bounds() {
+    Bounds bounds{};
+    for (std::size_t k = 0; k < kInputs; ++k) {
+        bounds.lower[k] = kEntryRows[k].lower;
+        bounds.upper[k] = kEntryRows[k].upper;
+    }
+    return bounds;
+}
+
 // The quantities of one element: NaN throughout for a refused value (and the refusal noted), NaN
-// where a missing value is read.
-Quantities element(const std::array<double, kInputs>& values) {
+// where a missing value is read. The same decision as refusal(), without its branches: a NaN
+// compares false both ways.
+Quantities element(const std::array<double, kInputs>& values, const Bounds& bounds) {
     bool refused = false;
     for (std::size_t k = 0; k < kInputs; ++k) {
-        refused |= refusal(kEntryRows[k], values[k]) != Refusal::none;
-    }
-    if (refused) {
-        refused_since_asked = true;
-        return {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
+        refused |= (values[k] < bounds.lower[k]) | (values[k] > bounds.upper[k]);
     }
     const double lat = values[kLatitude];
     const bool latitude_missing = std::isnan(lat);
+    if (refused || !(latitude_missing || is_whole(lat))) {
+        refused_since_asked = true;
+        return {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
+    }
     Entries entries;
     entries.T = values[0];
     entries.TD = values[1];
@@ -139,6 +154,7 @@ Quantities element(const std::array<double, kInputs>& values) {
 template <bool AllQuantities>
 void entry_loop(char** args, const npy_intp* dimensions, const npy_intp* steps, void* /*data*/) {
     const ArithmeticMode mode;
+    const Bounds bounds = entry_bounds();
     const npy_intp size = dimensions[0];
     std::array<char*, kInputs + 6> pointers{};
     constexpr std::size_t kOperands = kInputs + (AllQuantities ? 6 : 1);
@@ -148,7 +164,7 @@ void entry_loop(char** args, const npy_intp* dimensions, const npy_intp* steps, 
         std::array<double, kInputs> values;
         for (std::size_t k = 0; k < kInputs; ++k)
             values[k] = load(pointers[k]);
-        const Quantities q = element(values);
+        const Quantities q = element(values, bounds);
         if constexpr (AllQuantities) {
             store(pointers[kInputs + 0], q.F1);
             store(pointers[kInputs + 1], q.KT);
