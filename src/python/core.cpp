@@ -15,6 +15,7 @@
 #endif
 
 #include <array>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -72,31 +73,29 @@ thread_local bool refused_since_asked = false;
 
 // The arithmetic's own mode for the duration of a loop, whatever the caller left: the x87 control
 // word of the program (64-bit significand, to nearest, exceptions masked), and on SSE the default
-// MXCSR (to nearest, no flush of subnormals to zero, exceptions masked). Both are put back after.
+// MXCSR (to nearest, no flush of subnormals to zero, exceptions masked). The caller's environment,
+// its exception flags included, is put back after: the loop's comparisons of NaN raise none that
+// NumPy would report.
 class ArithmeticMode {
 public:
+    ArithmeticMode() {
+        std::fegetenv(&saved_);
 #if defined(__i386__) || defined(__x86_64__)
-    ArithmeticMode() : control_word_(x87_control_word()), mxcsr_(_mm_getcsr()) {
-        if (control_word_ != kExtendedPrecisionControlWord) {
-            set_x87_control_word(kExtendedPrecisionControlWord);
-        }
-        if (mxcsr_ != kDefaultMxcsr) _mm_setcsr(kDefaultMxcsr);
+        set_x87_control_word(kExtendedPrecisionControlWord);
+        _mm_setcsr(kDefaultMxcsr);
+#endif
     }
     ~ArithmeticMode() {
-        if (control_word_ != kExtendedPrecisionControlWord) set_x87_control_word(control_word_);
-        if (mxcsr_ != kDefaultMxcsr) _mm_setcsr(mxcsr_);
+        std::fesetenv(&saved_);
     }
-
-private:
-    static constexpr unsigned kDefaultMxcsr = 0x1F80;
-    std::uint16_t control_word_;
-    unsigned mxcsr_;
-#else
-    ArithmeticMode() = default;
-    ~ArithmeticMode() = default;
-#endif
     ArithmeticMode(const ArithmeticMode&) = delete;
     ArithmeticMode& operator=(const ArithmeticMode&) = delete;
+
+private:
+#if defined(__i386__) || defined(__x86_64__)
+    static constexpr unsigned kDefaultMxcsr = 0x1F80;
+#endif
+    std::fenv_t saved_{};
 };
 
 double load(const char* data) {
@@ -111,8 +110,8 @@ void store(char* data, double value) {
 
 // The bounds of the entries, in the loop's own memory.
 struct Bounds {
-    std::array<double, kInputs> lower;
-    std::array<double, kInputs> upper;
+    alignas(16) std::array<double, kInputs> lower;
+    alignas(16) std::array<double, kInputs> upper;
 };
 Bounds entry_bounds() {
     Bounds bounds{};
@@ -123,17 +122,32 @@ Bounds entry_bounds() {
     return bounds;
 }
 
-// The quantities of one element: NaN throughout for a refused value (and the refusal noted), NaN
-// where a missing value is read. The same decision as refusal(), without its branches: a NaN
-// compares false both ways.
-Quantities element(const std::array<double, kInputs>& values, const Bounds& bounds) {
-    bool refused = false;
-    for (std::size_t k = 0; k < kInputs; ++k) {
-        refused |= (values[k] < bounds.lower[k]) | (values[k] > bounds.upper[k]);
+// Whether a value lies outside its bounds; a NaN compares false both ways, so is never outside.
+// The loop runs this for every element: with SSE2, two entries a comparison.
+bool any_outside(const std::array<double, kInputs>& values, const Bounds& bounds) {
+#if defined(__SSE2__)
+    __m128d outside = _mm_setzero_pd();
+    for (std::size_t k = 0; k < kInputs; k += 2) {
+        const __m128d value = _mm_loadu_pd(&values[k]);
+        outside = _mm_or_pd(outside, _mm_cmplt_pd(value, _mm_load_pd(&bounds.lower[k])));
+        outside = _mm_or_pd(outside, _mm_cmpgt_pd(value, _mm_load_pd(&bounds.upper[k])));
     }
+    return _mm_movemask_pd(outside) != 0;
+#else
+    bool outside = false;
+    for (std::size_t k = 0; k < kInputs; ++k) {
+        outside |= (values[k] < bounds.lower[k]) | (values[k] > bounds.upper[k]);
+    }
+    return outside;
+#endif
+}
+
+Quantities element(const std::array<double, kInputs>& values, const Bounds& bounds) {
     const double lat = values[kLatitude];
     const bool latitude_missing = std::isnan(lat);
-    if (refused || !(latitude_missing || is_whole(lat))) {
+    // Within its bounds a latitude converts to int exactly when it is whole.
+    if (any_outside(values, bounds) ||
+        !(latitude_missing || static_cast<double>(static_cast<int>(lat)) == lat)) {
         refused_since_asked = true;
         return {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
     }

@@ -265,3 +265,11 @@ def test_check_takes_only_a_bool():
     for wrong in (None, 0, 1, "False", []):
         with pytest.raises(TypeError, match="check must be True or False"):
             effrad.flux(*BASE, check=wrong)
+
+
+def test_the_loop_leaves_no_floating_point_flags_for_numpy_to_report():
+    # NaN and refused values are compared in the loop; none of that is a warning of the caller's.
+    with np.errstate(all="raise"):
+        q = effrad.quantities([np.nan, 20.0, 99.0, np.inf, 1e308], 10.0, 0.5,
+                              [45, np.nan, 45, 45, 45], 25.0, 0.95, check=False)
+    assert np.isnan(q.F0).all()
