@@ -108,49 +108,19 @@ void store(char* data, double value) {
     std::memcpy(data, &value, sizeof value);
 }
 
-// The bounds of the entries, in the loop's own memory.
-struct Bounds {
-    alignas(16) std::array<double, kInputs> lower;
-    alignas(16) std::array<double, kInputs> upper;
-};
-Bounds entry_bounds() {
-    Bounds bounds{};
+// The quantities of one element: NaN throughout for a refused value (and the refusal noted), NaN
+// where a missing value is read.
+Quantities element(const std::array<double, kInputs>& values) {
+    bool refused = false;
     for (std::size_t k = 0; k < kInputs; ++k) {
-        bounds.lower[k] = kEntryRows[k].lower;
-        bounds.upper[k] = kEntryRows[k].upper;
+        refused |= refusal(kEntryRows[k], values[k]) != Refusal::none;
     }
-    return bounds;
-}
-
-// Whether a value lies outside its bounds; a NaN compares false both ways, so is never outside.
-// The loop runs this for every element: with SSE2, two entries a comparison.
-bool any_outside(const std::array<double, kInputs>& values, const Bounds& bounds) {
-#if defined(__SSE2__)
-    __m128d outside = _mm_setzero_pd();
-    for (std::size_t k = 0; k < kInputs; k += 2) {
-        const __m128d value = _mm_loadu_pd(&values[k]);
-        outside = _mm_or_pd(outside, _mm_cmplt_pd(value, _mm_load_pd(&bounds.lower[k])));
-        outside = _mm_or_pd(outside, _mm_cmpgt_pd(value, _mm_load_pd(&bounds.upper[k])));
-    }
-    return _mm_movemask_pd(outside) != 0;
-#else
-    bool outside = false;
-    for (std::size_t k = 0; k < kInputs; ++k) {
-        outside |= (values[k] < bounds.lower[k]) | (values[k] > bounds.upper[k]);
-    }
-    return outside;
-#endif
-}
-
-Quantities element(const std::array<double, kInputs>& values, const Bounds& bounds) {
-    const double lat = values[kLatitude];
-    const bool latitude_missing = std::isnan(lat);
-    // Within its bounds a latitude converts to int exactly when it is whole.
-    if (any_outside(values, bounds) ||
-        !(latitude_missing || static_cast<double>(static_cast<int>(lat)) == lat)) {
+    if (refused) {
         refused_since_asked = true;
         return {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
     }
+    const double lat = values[kLatitude];
+    const bool latitude_missing = std::isnan(lat);
     Entries entries;
     entries.T = values[0];
     entries.TD = values[1];
@@ -168,7 +138,6 @@ Quantities element(const std::array<double, kInputs>& values, const Bounds& boun
 template <bool AllQuantities>
 void entry_loop(char** args, const npy_intp* dimensions, const npy_intp* steps, void* /*data*/) {
     const ArithmeticMode mode;
-    const Bounds bounds = entry_bounds();
     const npy_intp size = dimensions[0];
     std::array<char*, kInputs + 6> pointers{};
     constexpr std::size_t kOperands = kInputs + (AllQuantities ? 6 : 1);
@@ -178,7 +147,7 @@ void entry_loop(char** args, const npy_intp* dimensions, const npy_intp* steps, 
         std::array<double, kInputs> values;
         for (std::size_t k = 0; k < kInputs; ++k)
             values[k] = load(pointers[k]);
-        const Quantities q = element(values, bounds);
+        const Quantities q = element(values);
         if constexpr (AllQuantities) {
             store(pointers[kInputs + 0], q.F1);
             store(pointers[kInputs + 1], q.KT);
