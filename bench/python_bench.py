@@ -11,12 +11,15 @@ Prints, for each way of computing: the best wall-clock and processor times of R 
 machine shared with other work the processor time of one thread is the steadier figure; two
 threads show in the wall-clock time), and the memory it allocated at its peak beyond its inputs
 (NumPy reports its arrays to tracemalloc), in MiB next to the result array's own size. Then how
-many of the NumPy formula's results differ from the program's.
+many of the NumPy formula's results differ from the program's, and whether the goal is met:
+effrad.flux on float64 arrays within 0.30 s of processor time and below the NumPy formula's (as
+usually written, with ``**``) in the same run. Exits with 1 when it is not.
 """
 
 from __future__ import annotations
 
 import argparse
+import sys
 import time
 import tracemalloc
 from concurrent.futures import ThreadPoolExecutor
@@ -127,16 +130,36 @@ def main() -> None:
         ("NumPy double formula, float64 arrays", numpy_flux, doubles),
         ("NumPy double formula, powers multiplied out", numpy_flux_multiplied, doubles),
     ]
-    results = {}
+    mask = rng.random(size) < 0.01
+    masked = tuple(np.ma.masked_array(a, mask=mask) for a in doubles)
+    runs.insert(4, ("effrad.flux, masked arrays (1% masked)", effrad.flux, masked))
+    try:
+        import dask.array as da
+        import xarray as xr
+    except ImportError:
+        pass
+    else:
+        labelled = tuple(xr.DataArray(a, dims="x") for a in doubles)
+        lazy = tuple(da.from_array(a, chunks=size // 10) for a in doubles)
+        runs.insert(5, ("effrad.flux, xarray DataArrays", effrad.flux, labelled))
+        runs.insert(6, ("effrad.flux, Dask, 10 chunks, 2 threads",
+                        lambda *a: effrad.flux(*a).compute(scheduler="threads", num_workers=2),
+                        lazy))
+    results, cpus = {}, {}
     for name, function, args in runs:
-        wall, cpu, peak, results[name] = measure(function, args, options.repeat)
-        print(f"{name:<44} {wall:7.3f} {cpu:7.3f} {peak:9.1f}")
+        wall, cpus[name], peak, results[name] = measure(function, args, options.repeat)
+        print(f"{name:<44} {wall:7.3f} {cpus[name]:7.3f} {peak:9.1f}")
 
     exact = results[runs[0][0]]
     plain = results[runs[-2][0]]
     differ = int(np.count_nonzero(exact != plain))
     print(f"NumPy's double F0 differs from the program's in {differ:,} of {size:,} elements "
           f"({differ / size:.1%}); largest difference {np.max(np.abs(exact - plain)):.3g} W/m²")
+    ours, numpy_cpu = cpus[runs[0][0]], cpus[runs[-2][0]]
+    met = ours <= 0.30 and ours < numpy_cpu
+    print(f"goal: effrad.flux {ours:.3f} s CPU <= 0.30 s and < the NumPy formula's "
+          f"{numpy_cpu:.3f} s (hand-multiplied: {cpus[runs[-1][0]]:.3f} s): {'met' if met else 'NOT MET'}")
+    sys.exit(0 if met or size != 10_000_000 else 1)
 
 
 if __name__ == "__main__":

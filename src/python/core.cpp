@@ -1,12 +1,21 @@
 // The compiled core of the Python package effrad (imported as effrad._core): the model's
-// computation over chunks of NumPy arrays, the entries' names and ranges, the entry syntax and the
-// result line's format. The package's Python code does the broadcasting, the casting to double and
-// the messages; everything that decides a number is here, in the program's own code.
+// computation as two NumPy ufuncs, the check that finds refused values, the entries' names and
+// ranges, the entry syntax and the result line's format. The package's Python code dispatches on
+// the kind of array (NumPy, masked, pandas, xarray, Dask) and writes the messages; everything that
+// decides a number or a refusal is here, in the program's own code.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
-#include <algorithm>
+#define NPY_NO_DEPRECATED_API NPY_1_7_API_VERSION
+#include <numpy/arrayobject.h>
+#include <numpy/ufuncobject.h>
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
 #include <array>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -14,9 +23,10 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <vector>
+#include <tuple>
 
 #include "entry_table.h"
+#include "model/arithmetic.h"
 #include "model/effective_radiation.h"
 #include "number_syntax.h"
 #include "text/fixed_point.h"
@@ -27,37 +37,18 @@ namespace effrad {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr std::size_t kInputs = 6;
 
-// One column of a chunk: a 1-D array of doubles, any stride (0 for a broadcast value), any
-// alignment.
-struct Column {
-    const char* data = nullptr;
-    py::ssize_t stride = 0;
-
-    double operator[](py::ssize_t i) const {
-        double value;
-        std::memcpy(&value, data + i * stride, sizeof value);
-        return value;
+// The columns are the entries in the dialogue's order; the loop below stores them into their
+// fields by name, and this is where that order is held to the entry table.
+constexpr std::size_t kLatitude = 3;
+bool entry_table_in_column_order() {
+    const std::array<double Entries::*, kInputs> fields = {&Entries::T, &Entries::TD, &Entries::N,
+                                                           nullptr,     &Entries::T0, &Entries::D};
+    for (std::size_t k = 0; k < kEntryRows.size(); ++k) {
+        if (kEntryRows[k].real != fields[k]) return false;
     }
-};
-
-struct OutputColumn {
-    char* data = nullptr;
-    py::ssize_t stride = 0;
-
-    void set(py::ssize_t i, double value) const {
-        std::memcpy(data + i * stride, &value, sizeof value);
-    }
-};
-
-py::array as_float64_vector(const py::handle& object, py::ssize_t size, bool writeable) {
-    py::array array = py::reinterpret_borrow<py::array>(object);
-    if (!py::isinstance<py::array>(object) || array.ndim() != 1 ||
-        !array.dtype().is(py::dtype::of<double>()) || array.shape(0) != size ||
-        (writeable && !array.writeable())) {
-        throw py::type_error("compute: chunks are 1-D float64 arrays of one length");
-    }
-    return array;
+    return kEntryRows[kLatitude].integer == &Entries::GS;
 }
 
 // Whether a latitude is a whole number: finite, and without a fraction. Every double of 2^52 or
@@ -67,89 +58,167 @@ bool is_whole(double value) {
     return static_cast<double>(static_cast<std::int64_t>(value)) == value;
 }
 
-using Columns = std::array<Column, 6>;
-
-// The columns are the entries in the dialogue's order; the loop below stores them into their
-// fields by name, and this is where that order is held to the entry table.
-constexpr std::size_t kLatitude = 3;
-bool entry_table_in_column_order() {
-    const std::array<double Entries::*, 6> fields = {&Entries::T, &Entries::TD, &Entries::N,
-                                                     nullptr,     &Entries::T0, &Entries::D};
-    for (std::size_t k = 0; k < kEntryRows.size(); ++k) {
-        if (kEntryRows[k].real != fields[k]) return false;
-    }
-    return kEntryRows[kLatitude].integer == &Entries::GS;
+// Why a value of an entry is refused. NaN, a missing value, never is.
+enum class Refusal { none, not_whole, outside };
+Refusal refusal(const EntryRow& row, double value) {
+    if (std::isnan(value)) return Refusal::none;
+    if (row.integer != nullptr && !is_whole(value)) return Refusal::not_whole;
+    return within_range(row, value) ? Refusal::none : Refusal::outside;
 }
 
-// Computes every element of a chunk: `inputs` are the six entries in the dialogue's order,
-// `outputs` either F0 alone or all six quantities. Stops at the first element with a refused
-// value, a value outside its range when `check` or a latitude that is not whole, and returns
-// false; NaN is never refused.
-bool compute_chunk(const Columns& inputs, const std::vector<OutputColumn>& outputs,
-                   py::ssize_t size, bool check) {
-    std::array<EntryRow, 6> rows{};
-    std::copy(kEntryRows.begin(), kEntryRows.end(), rows.begin());
-    std::array<OutputColumn, 6> out{};
-    std::copy(outputs.begin(), outputs.end(), out.begin());
-    const bool all_quantities = outputs.size() == 6;
+// Whether a loop on this thread met a refused value since the package last asked. The loops run
+// on the thread that calls the ufunc (NumPy does not spread one call over threads), so the
+// package reads this right after its call, on the same thread.
+thread_local bool refused_since_asked = false;
 
-    for (py::ssize_t i = 0; i < size; ++i) {
-        std::array<double, 6> values;
-        for (std::size_t k = 0; k < values.size(); ++k)
-            values[k] = inputs[k][i];
-        bool outside = false;
-        for (std::size_t k = 0; k < values.size(); ++k)
-            outside |= !within_range(rows[k], values[k]) && !std::isnan(values[k]);
-        const double lat = values[kLatitude];
-        const bool latitude_missing = std::isnan(lat);
-        if ((check && outside) || !(latitude_missing || is_whole(lat))) return false;
+// The arithmetic's own mode for the duration of a loop, whatever the caller left: the x87 control
+// word of the program (64-bit significand, to nearest, exceptions masked), and on SSE the default
+// MXCSR (to nearest, no flush of subnormals to zero, exceptions masked). The caller's environment,
+// its exception flags included, is put back after: the loop's comparisons of NaN raise none that
+// NumPy would report.
+class ArithmeticMode {
+public:
+    ArithmeticMode() {
+        std::fegetenv(&saved_);
+#if defined(__i386__) || defined(__x86_64__)
+        set_x87_control_word(kExtendedPrecisionControlWord);
+        _mm_setcsr(kDefaultMxcsr);
+#endif
+    }
+    ~ArithmeticMode() {
+        std::fesetenv(&saved_);
+    }
+    ArithmeticMode(const ArithmeticMode&) = delete;
+    ArithmeticMode& operator=(const ArithmeticMode&) = delete;
 
-        Entries entries;
-        entries.T = values[0];
-        entries.TD = values[1];
-        entries.N = values[2];
-        // Outside 16 bits a whole latitude is clamped, which keeps its cloud band: the band
-        // search gives everything below 5 the first band and everything above 74 the last.
-        entries.GS = latitude_missing
-                         ? std::int16_t{0}
-                         : static_cast<std::int16_t>(std::clamp(lat, -32768.0, 32767.0));
-        entries.T0 = values[4];
-        entries.D = values[5];
-        Quantities q = compute_effective_radiation(entries);
-        if (latitude_missing) q.COB = q.KOB = q.F0 = kNaN;
-        if (all_quantities) {
-            out[0].set(i, q.F1);
-            out[1].set(i, q.KT);
-            out[2].set(i, q.KV);
-            out[3].set(i, q.COB);
-            out[4].set(i, q.KOB);
-            out[5].set(i, q.F0);
+private:
+#if defined(__i386__) || defined(__x86_64__)
+    static constexpr unsigned kDefaultMxcsr = 0x1F80;
+#endif
+    std::fenv_t saved_{};
+};
+
+double load(const char* data) {
+    double value;
+    std::memcpy(&value, data, sizeof value);
+    return value;
+}
+
+void store(char* data, double value) {
+    std::memcpy(data, &value, sizeof value);
+}
+
+// The quantities of one element: NaN throughout for a refused value (and the refusal noted), NaN
+// where a missing value is read.
+Quantities element(const std::array<double, kInputs>& values) {
+    bool refused = false;
+    for (std::size_t k = 0; k < kInputs; ++k) {
+        refused |= refusal(kEntryRows[k], values[k]) != Refusal::none;
+    }
+    if (refused) {
+        refused_since_asked = true;
+        return {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
+    }
+    const double lat = values[kLatitude];
+    const bool latitude_missing = std::isnan(lat);
+    Entries entries;
+    entries.T = values[0];
+    entries.TD = values[1];
+    entries.N = values[2];
+    entries.GS = latitude_missing ? std::int16_t{0} : static_cast<std::int16_t>(lat);
+    entries.T0 = values[4];
+    entries.D = values[5];
+    Quantities q = compute_effective_radiation(entries);
+    if (latitude_missing) q.COB = q.KOB = q.F0 = kNaN;
+    return q;
+}
+
+// The inner loops of the ufuncs (float64 in, float64 out; NumPy casts and buffers the rest).
+// `args` holds the six inputs and then the outputs, `steps` their strides in bytes.
+template <bool AllQuantities>
+void entry_loop(char** args, const npy_intp* dimensions, const npy_intp* steps, void* /*data*/) {
+    const ArithmeticMode mode;
+    const npy_intp size = dimensions[0];
+    std::array<char*, kInputs + 6> pointers{};
+    constexpr std::size_t kOperands = kInputs + (AllQuantities ? 6 : 1);
+    for (std::size_t k = 0; k < kOperands; ++k)
+        pointers[k] = args[k];
+    for (npy_intp i = 0; i < size; ++i) {
+        std::array<double, kInputs> values;
+        for (std::size_t k = 0; k < kInputs; ++k)
+            values[k] = load(pointers[k]);
+        const Quantities q = element(values);
+        if constexpr (AllQuantities) {
+            store(pointers[kInputs + 0], q.F1);
+            store(pointers[kInputs + 1], q.KT);
+            store(pointers[kInputs + 2], q.KV);
+            store(pointers[kInputs + 3], q.COB);
+            store(pointers[kInputs + 4], q.KOB);
+            store(pointers[kInputs + 5], q.F0);
         } else {
-            out[0].set(i, q.F0);
+            store(pointers[kInputs], q.F0);
+        }
+        for (std::size_t k = 0; k < kOperands; ++k)
+            pointers[k] += steps[k];
+    }
+}
+
+// What NumPy keeps of a ufunc lives as long as the module.
+PyUFuncGenericFunction flux_loops[] = {&entry_loop<false>};
+PyUFuncGenericFunction quantities_loops[] = {&entry_loop<true>};
+void* no_data[] = {nullptr};
+char flux_types[] = {NPY_DOUBLE, NPY_DOUBLE, NPY_DOUBLE, NPY_DOUBLE,
+                     NPY_DOUBLE, NPY_DOUBLE, NPY_DOUBLE};
+char quantities_types[] = {NPY_DOUBLE, NPY_DOUBLE, NPY_DOUBLE, NPY_DOUBLE, NPY_DOUBLE, NPY_DOUBLE,
+                           NPY_DOUBLE, NPY_DOUBLE, NPY_DOUBLE, NPY_DOUBLE, NPY_DOUBLE, NPY_DOUBLE};
+
+py::object make_ufunc(PyUFuncGenericFunction* loops, char* types, int outputs, const char* name,
+                      const char* doc) {
+    PyObject* ufunc = PyUFunc_FromFuncAndData(loops, no_data, types, 1, kInputs, outputs,
+                                              PyUFunc_None, name, doc, 0);
+    if (ufunc == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(ufunc);
+}
+
+// The refused values of entry `column` in `values` (any shape, read in C order), where `used` is
+// true (the same shape; none: everywhere): how many are not whole and the flat index of the first,
+// how many are outside the range and the flat index of the first (-1 for none).
+py::tuple refusals(const py::array_t<double, py::array::c_style | py::array::forcecast>& values,
+                   std::size_t column, const py::object& used) {
+    if (column >= kEntryRows.size()) throw py::value_error("refusals: no such entry");
+    const EntryRow& row = kEntryRows[column];
+    std::optional<py::array_t<bool, py::array::c_style | py::array::forcecast>> mask;
+    if (!used.is_none()) {
+        mask = py::array_t<bool, py::array::c_style | py::array::forcecast>::ensure(used);
+        if (!mask || mask->size() != values.size()) {
+            throw py::value_error("refusals: the mask is not the values' size");
         }
     }
-    return true;
+    const double* data = values.data();
+    const bool* in_use = mask ? mask->data() : nullptr;
+    std::array<py::ssize_t, 3> count{};
+    std::array<py::ssize_t, 3> first = {-1, -1, -1};
+    for (py::ssize_t i = 0; i < values.size(); ++i) {
+        if (in_use != nullptr && !in_use[i]) continue;
+        const auto kind = static_cast<std::size_t>(refusal(row, data[i]));
+        if (first[kind] < 0) first[kind] = i;
+        ++count[kind];
+    }
+    constexpr auto kNotWhole = static_cast<std::size_t>(Refusal::not_whole);
+    constexpr auto kOutside = static_cast<std::size_t>(Refusal::outside);
+    return py::make_tuple(count[kNotWhole], first[kNotWhole], count[kOutside], first[kOutside]);
 }
 
-bool compute(const py::sequence& inputs, const py::sequence& outputs, bool check) {
-    if (inputs.size() != kEntryRows.size() || (outputs.size() != 1 && outputs.size() != 6)) {
-        throw py::type_error("compute: six inputs and one or six outputs");
+// The text as the entry's bytes, or nullopt when it cannot be a token: longer than a token may
+// be, or not representable (a lone surrogate has no encoding).
+std::optional<std::string> token_bytes(const py::str& text) {
+    PyObject* bytes = PyUnicode_AsUTF8String(text.ptr());
+    if (bytes == nullptr) {
+        PyErr_Clear();
+        return std::nullopt;
     }
-    if (!py::isinstance<py::array>(outputs[0])) throw py::type_error("compute: arrays only");
-    const py::ssize_t size = py::reinterpret_borrow<py::array>(outputs[0]).size();
-    // The arrays stay referenced by the sequences while the GIL is released.
-    Columns in;
-    for (std::size_t k = 0; k < in.size(); ++k) {
-        const py::array array = as_float64_vector(inputs[k], size, false);
-        in[k] = {static_cast<const char*>(array.data()), array.strides(0)};
-    }
-    std::vector<OutputColumn> out;
-    for (const py::handle object : outputs) {
-        py::array array = as_float64_vector(object, size, true);
-        out.push_back({static_cast<char*>(array.mutable_data()), array.strides(0)});
-    }
-    const py::gil_scoped_release unlocked;
-    return compute_chunk(in, out, size, check);
+    std::string token = py::reinterpret_steal<py::bytes>(bytes);
+    return token;
 }
 
 py::object optional_value(const std::optional<double>& value) {
@@ -167,6 +236,7 @@ PYBIND11_MODULE(_core, module) {
             "effrad._core: the entry table is not in the order T, Td, n, lat, "
             "T0, eps that the arguments follow");
     }
+    if (_import_array() < 0 || _import_umath() < 0) throw py::error_already_set();
     module.attr("__version__") = EFFRAD_VERSION;
 
     py::tuple entries(kEntryRows.size());
@@ -176,20 +246,39 @@ PYBIND11_MODULE(_core, module) {
             py::make_tuple(std::string(row.name), row.lower, row.upper, row.integer != nullptr);
     }
     module.attr("ENTRIES") = entries;
+    module.attr("MAX_TOKEN_LENGTH") = kMaxNumberTokenLength;
 
-    module.def("compute", &compute, py::arg("inputs"), py::arg("outputs"), py::arg("check"),
-               "Computes one chunk: six 1-D float64 input arrays, one (F0) or six (F1, KT, KV, "
-               "COB, KOB, F0) output arrays of the same length. False, and the rest left undone, "
-               "at the first element with a refused value; the GIL is released meanwhile.");
+    module.attr("flux") = make_ufunc(
+        flux_loops, flux_types, 1, "flux",
+        "F0 of six float64 entries (T, Td, n, lat, T0, eps); NaN where a value is refused.");
+    module.attr("quantities") = make_ufunc(
+        quantities_loops, quantities_types, 6, "quantities",
+        "F1, KT, KV, COB, KOB, F0 of six float64 entries; NaN where a value is refused.");
+    module.def(
+        "take_refusal",
+        [] {
+            const bool refused = refused_since_asked;
+            refused_since_asked = false;
+            return refused;
+        },
+        "Whether a loop on this thread met a refused value since the last call; clears it.");
+    module.def("refusals", &refusals, py::arg("values"), py::arg("column"), py::arg("used"),
+               "(not whole: count, first flat index; outside: count, first flat index) of the "
+               "refused values of one entry, where `used` (or everywhere when None).");
     module.def(
         "format_result", [](double F0) { return format_fixed(F0, 8, 2); }, py::arg("F0"));
     module.def(
-        "parse_real", [](const std::string& text) { return optional_value(parse_real(text)); },
+        "parse_real",
+        [](const py::str& text) {
+            const auto token = token_bytes(text);
+            return optional_value(token ? parse_real(*token) : std::nullopt);
+        },
         py::arg("text"));
     module.def(
         "parse_integer",
-        [](const std::string& text) -> py::object {
-            const auto value = parse_integer(text);
+        [](const py::str& text) -> py::object {
+            const auto token = token_bytes(text);
+            const auto value = token ? parse_integer(*token) : std::nullopt;
             return value ? py::object(py::int_(*value)) : py::object(py::none());
         },
         py::arg("text"));

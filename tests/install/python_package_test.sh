@@ -29,7 +29,7 @@ esac
 "$scratch/env/bin/pip" install --quiet --no-index --no-deps "${wheels[0]}" >"$scratch/pip.log" 2>&1 ||
     { cat "$scratch/pip.log" >&2; exit 1; }
 site=$("$scratch/env/bin/python" -c 'import sysconfig; print(sysconfig.get_path("platlib"))')
-for file in __init__.py _core.pyi py.typed; do
+for file in __init__.py __init__.pyi _core.pyi py.typed; do
     [ -f "$site/effrad/$file" ] || { echo "not installed: effrad/$file" >&2; exit 1; }
 done
 [ -f "$site/effrad-$version.dist-info/LICENSE" ] ||
@@ -48,6 +48,7 @@ readme, site, version = sys.argv[1:]
 assert effrad.__file__.startswith(site), effrad.__file__
 assert effrad.__version__ == metadata.version("effrad") == version, (effrad.__version__, version)
 assert metadata.metadata("effrad")["License"] == "MIT"
+assert isinstance(effrad.ufuncs.flux, __import__("numpy").ufunc)
 
 # The README's example on arrays, as written.
 section = open(readme, encoding="utf-8").read().split("### On arrays", 1)[1]

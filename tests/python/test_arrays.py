@@ -82,9 +82,40 @@ def test_out_receives_the_flux():
     big = np.zeros((2, 6))
     effrad.flux(T, 10.0, 0.5, 45, 25.0, 0.95, out=big[:, ::2])
     assert same_bits(big[:, ::2], out) and not big[:, 1::2].any()
-    for wrong in (np.empty(3), np.empty((2, 3), np.float32), [[0.0] * 3] * 2):
-        with pytest.raises(TypeError, match="out must be a float64 array"):
+    # out= follows NumPy's rules for every ufunc: what np.add refuses, flux refuses alike.
+    for wrong in (np.empty(3), np.empty((2, 3), np.int64), [[0.0] * 3] * 2):
+        with pytest.raises(Exception) as expected:
+            np.add(T, 1.0, out=wrong)
+        with pytest.raises(type(expected.value)):
             effrad.flux(T, 10.0, 0.5, 45, 25.0, 0.95, out=wrong)
+    narrow = np.empty((2, 3), np.float32)  # same_kind casting, as np.add allows it
+    effrad.flux(T, 10.0, 0.5, 45, 25.0, 0.95, out=narrow)
+    assert (narrow == out.astype(np.float32)).all()
+
+
+def test_out_overlapping_an_input_gives_what_separate_arrays_give():
+    rng = np.random.default_rng(23)
+    T, Td, _, _, _, _ = random_entries(rng, 100_000)
+    buffer = rng.uniform(20.0, 30.0, 100_001)
+    expected = effrad.flux(T, Td, 0.3, 45, buffer[:-1].copy(), 0.1)
+    effrad.flux(T, Td, 0.3, 45, buffer[:-1], 0.1, out=buffer[1:])
+    assert same_bits(buffer[1:], expected)
+    # In place, and every output of quantities over the inputs it reads.
+    a = np.array(T)
+    effrad.flux(a, Td, 0.3, 45, 25.0, 0.1, out=a)
+    assert same_bits(a, effrad.flux(T, Td, 0.3, 45, 25.0, 0.1))
+    inputs = np.stack([T, Td, np.full_like(T, 0.3), np.full_like(T, 45), Td + 1, T * 0 + 0.5])
+    expected = effrad.quantities(*inputs.copy())
+    effrad.quantities(*inputs, out=tuple(inputs[::-1]))
+    assert all(same_bits(inputs[5 - k], expected[k]) for k in range(6))
+
+
+def test_where_leaves_the_other_elements_of_out():
+    out = np.full(4, -1.0)
+    where = np.array([True, False, True, False])
+    effrad.flux([20.0, 99.0, 21.0, 99.0], 10.0, 0.5, 45, 25.0, 0.95, out=out, where=where)
+    assert same_bits(out[[1, 3]], -1.0)  # not computed, so not refused either
+    assert same_bits(out[[0, 2]], effrad.flux([20.0, 21.0], 10.0, 0.5, 45, 25.0, 0.95))
 
 
 def test_shapes_that_do_not_broadcast_are_refused():
@@ -174,8 +205,9 @@ def test_every_range_is_inclusive_and_refuses_what_lies_outside(name, low, high,
         with pytest.raises(ValueError) as error:
             effrad.quantities(*with_argument(name, value))
         assert str(error.value) == message
-        # Unchecked, the formula is evaluated.
-        assert np.isfinite(effrad.flux(*with_argument(name, value), check=False))
+        # Unchecked, NaN: neither a value of the formula beyond its range nor an error.
+        assert np.isnan(effrad.flux(*with_argument(name, value), check=False))
+        assert all(np.isnan(effrad.quantities(*with_argument(name, value), check=False)))
 
 
 def test_the_message_gives_the_first_index_the_value_and_how_many():
@@ -202,29 +234,42 @@ def test_nan_is_never_out_of_range():
         assert np.isnan(effrad.flux(*with_argument(name, np.nan))), name
 
 
-def test_a_latitude_that_is_not_whole_is_refused_even_unchecked():
-    for check in (True, False):
-        with pytest.raises(ValueError) as error:
-            effrad.flux(20.0, 10.0, 0.5, [45.0, 45.5, 46.0, 1e-9], 25.0, 0.95, check=check)
-        assert str(error.value) == \
-            "lat must be whole degrees: 2 values are not, the first lat[1] = 45.5"
-        for value in (np.inf, -np.inf):
-            with pytest.raises(ValueError, match=f"^lat must be whole degrees: lat = {value}$"):
-                effrad.flux(20.0, 10.0, 0.5, value, 25.0, 0.95, check=check)
+def test_a_latitude_that_is_not_whole_is_refused():
+    with pytest.raises(ValueError) as error:
+        effrad.flux(20.0, 10.0, 0.5, [45.0, 45.5, 46.0, 1e-9], 25.0, 0.95)
+    assert str(error.value) == \
+        "lat must be whole degrees: 2 values are not, the first lat[1] = 45.5"
+    for value in (np.inf, -np.inf):
+        with pytest.raises(ValueError, match=f"^lat must be whole degrees: lat = {value}$"):
+            effrad.flux(20.0, 10.0, 0.5, value, 25.0, 0.95)
     # Whole floats are whole numbers.
     assert same_bits(effrad.flux(20.0, 10.0, 0.5, [45.0, -0.0], 25.0, 0.95),
                      effrad.flux(20.0, 10.0, 0.5, [45, 0], 25.0, 0.95))
 
 
-def test_unchecked_latitudes_take_the_nearest_band():
-    lat = np.array([-1, -40000, 91, 74, 75, 1000, 2**40, -(2**60)], dtype=np.int64)
+def test_unchecked_a_refused_value_gives_nan_and_nothing_else():
+    # Latitudes a grid may hold: fractional, southern, beyond the poles, huge; reals beyond their
+    # ranges and infinities. None of them takes another band's coefficient or a formula's value.
+    lat = np.array([45.5, -60, -1, 91, 1000, 2.0**40, -(2.0**60), np.inf, 1e-9, 60])
     q = effrad.quantities(20.0, 10.0, 0.5, lat, 25.0, 0.95, check=False)
-    assert q.COB.tolist() == [0.50, 0.50, 0.82, 0.80, 0.82, 0.82, 0.82, 0.50]
-    assert same_bits(q.F0[[2, 5, 6]], effrad.flux(20.0, 10.0, 0.5, 90, 25.0, 0.95))
-    assert same_bits(q.F0[[0, 1, 7]], effrad.flux(20.0, 10.0, 0.5, 0, 25.0, 0.95))
+    assert all(np.isnan(v[:-1]).all() for v in q)
+    assert same_bits(q.F0[-1], effrad.flux(20.0, 10.0, 0.5, 60, 25.0, 0.95))
+    reals = np.array([[np.inf, 10.0, 0.5, 25.0, 0.95], [20.0, 10.0, 1.5, np.inf, 0.95],
+                      [-31.0, 10.0, 0.5, 25.0, 0.95], [20.0, 10.0, 0.5, 25.0, -0.0]])
+    F0 = effrad.flux(*reals[:, :3].T, 45, *reals[:, 3:].T, check=False)
+    assert np.isnan(F0[:3]).all() and np.isfinite(F0[3])
 
 
-def test_infinities_unchecked_give_what_the_arithmetic_gives():
-    # A surface at +inf radiates an infinite flux; the air at +inf gives inf - inf in KT: NaN.
-    assert effrad.flux(20.0, 10.0, 0.5, 45, np.inf, 0.95, check=False) == np.inf
-    assert np.isnan(effrad.flux(np.inf, 10.0, 0.5, 45, 25.0, 0.95, check=False))
+def test_check_takes_only_a_bool():
+    assert np.isnan(effrad.flux(20.0, 10.0, 2.0, 45, 25.0, 0.95, check=np.False_))
+    for wrong in (None, 0, 1, "False", []):
+        with pytest.raises(TypeError, match="check must be True or False"):
+            effrad.flux(*BASE, check=wrong)
+
+
+def test_the_loop_leaves_no_floating_point_flags_for_numpy_to_report():
+    # NaN and refused values are compared in the loop; none of that is a warning of the caller's.
+    with np.errstate(all="raise"):
+        q = effrad.quantities([np.nan, 20.0, 99.0, np.inf, 1e308], 10.0, 0.5,
+                              [45, np.nan, 45, 45, 45], 25.0, 0.95, check=False)
+    assert np.isnan(q.F0).all()

@@ -77,7 +77,10 @@ def test_a_refused_value_fails_the_dask_computation_with_its_message():
     with pytest.raises(ValueError, match=r"^n must lie within \[0;1\]: 1 value is not"):
         F0.compute(scheduler="synchronous")
     unchecked = flux_of(ds.chunk({"time": 8}), kwargs={"check": False}).compute()
-    assert np.isfinite(unchecked.values).all()
+    values = unchecked.values.copy()
+    assert np.isnan(values[3, 4, 5])  # the refused element alone
+    values[3, 4, 5] = 0.0
+    assert np.isfinite(values).all()
 
 
 @pytest.mark.filterwarnings("ignore::DeprecationWarning")  # tornado, inside distributed
@@ -91,6 +94,13 @@ def test_a_local_cluster_of_two_worker_processes_gives_the_same_bits():
         pids = set(client.run(os.getpid).values())
         assert len(pids) == 2 and os.getpid() not in pids
         result = flux_of(ds.chunk({"time": 4})).compute()
+        # Called directly on Dask-backed DataArrays: lazy until computed on the workers.
+        chunked = ds.chunk({"time": 4})
+        lazy = effrad.flux(chunked["T"], chunked["Td"], chunked["n"], chunked["lat"],
+                           chunked["T0"], chunked["eps"])
+        assert lazy.chunks is not None and lazy.name == "F0"
+        direct = lazy.compute()
         imported = client.run(lambda: "effrad._core" in __import__("sys").modules)
     assert same_bits(result.values, expected_flux(ds))
+    assert same_bits(direct.transpose("time", "lat", "lon").values, expected_flux(ds))
     assert any(imported.values()), "no worker computed a chunk"

@@ -117,18 +117,22 @@ def test_random_entries_match_the_program(program, rounded):
 
 
 def test_unchecked_entries_match_the_model_called_directly(model_reference):
-    # Beyond the ranges, with check=False: wide reals and latitudes from -40 to 200 (still
-    # 16-bit, so the model gets the same latitude).
+    # Around the ranges, with check=False: what lies inside gives the model's bits, what lies
+    # outside NaN in every quantity.
     rng = np.random.default_rng(13)
     size = 3000
     entries = (
-        rng.uniform(-100, 300, size), rng.uniform(-100, 300, size), rng.uniform(-2, 3, size),
-        rng.integers(-40, 201, size), rng.uniform(-273, 1000, size), rng.uniform(-1, 2, size),
+        rng.uniform(-40, 60, size), rng.uniform(-40, 60, size), rng.uniform(-0.2, 1.2, size),
+        rng.integers(-10, 101, size), rng.uniform(-60, 210, size), rng.uniform(-0.2, 1.2, size),
     )
-    expected = model_reference(*entries)
+    inside = np.all([(low <= e) & (e <= high)
+                     for e, (low, high) in zip(entries, effrad.ENTRY_RANGES.values())], axis=0)
+    assert 0 < inside.sum() < size
+    expected = model_reference(*(e[inside] for e in entries))
     q = effrad.quantities(*entries, check=False)
     for k, name in enumerate(effrad.Quantities._fields):
-        assert same_bits(getattr(q, name), expected[k]), name
+        assert same_bits(getattr(q, name)[inside], expected[k]), name
+        assert np.isnan(getattr(q, name)[~inside]).all(), name
 
 
 def test_chunks_of_a_long_array_with_conversions_match_the_model(model_reference):

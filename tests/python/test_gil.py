@@ -32,5 +32,5 @@ def test_another_thread_runs_while_the_loop_computes():
         sys.setswitchinterval(interval)
         worker.join()
     assert seen == {"in_flux": True, "done": False}, "the worker kept the GIL through flux"
-    assert "_core.compute(" in where, f"the worker let the GIL go elsewhere: {where.strip()!r}"
+    assert "kind.ufunc(" in where, f"the worker let the GIL go elsewhere: {where.strip()!r}"
     assert state["done"]

@@ -70,12 +70,23 @@ def test_parse_real_beyond_the_doubles():
 @pytest.mark.parametrize(
     "text",
     ["", " 12", "12 ", "1,5", "1_000", "inf", "nan", "Infinity", "0x10", "e5", ".", "-", "+-1",
-     "1e", "1e+", "1.2.3", "12a", "１２", "1\u00a0000", "1" * 256],
+     "1e", "1e+", "1.2.3", "12a", "１２", "1\u00a0000", "\ud800", "1\udfff"],
 )
 def test_parse_real_refuses_what_is_not_a_real_token(text):
     with pytest.raises(ValueError) as error:
         effrad.parse_real(text)
     assert str(error.value) == f"not a real number in the entry syntax: {text!r}"
+
+
+def test_a_token_longer_than_the_entry_line_says_so():
+    assert effrad.parse_real("1" * 255) == float("1" * 255)
+    for parse, kind in ((effrad.parse_real, "a real number"), (effrad.parse_integer, "an integer")):
+        with pytest.raises(ValueError) as error:
+            parse("1" * 256)
+        assert str(error.value) == (f"not {kind} in the entry syntax: a token is at most 255 "
+                                    "characters, this one has 256")
+    with pytest.raises(ValueError, match="not an integer"):
+        effrad.parse_integer("\ud800")
 
 
 @pytest.mark.parametrize(

@@ -1,6 +1,4 @@
 # The compiled core of effrad; the package's own functions are its interface.
-from typing import Sequence
-
 import numpy as np
 from numpy.typing import NDArray
 
@@ -8,10 +6,18 @@ __version__: str
 # Name, lower and upper bound (inclusive), and whether the entry is an integer, in the dialogue's
 # order.
 ENTRIES: tuple[tuple[str, float, float, bool], ...]
+# The most characters a number token can hold.
+MAX_TOKEN_LENGTH: int
 
-def compute(
-    inputs: Sequence[NDArray[np.float64]], outputs: Sequence[NDArray[np.float64]], check: bool
-) -> bool: ...
+# NumPy ufuncs over float64: six inputs (T, Td, n, lat, T0, eps); flux gives F0, quantities F1,
+# KT, KV, COB, KOB, F0. NaN where a value is refused, and the refusal noted for take_refusal.
+flux: np.ufunc
+quantities: np.ufunc
+
+def take_refusal() -> bool: ...
+def refusals(
+    values: NDArray[np.float64], column: int, used: NDArray[np.bool_] | None
+) -> tuple[int, int, int, int]: ...
 def format_result(F0: float) -> str: ...
 def parse_real(text: str) -> float | None: ...
 def parse_integer(text: str) -> int | None: ...
