@@ -164,11 +164,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BoundedSink sink(4096 + 400 * input.size());
     StreamConsole console(sink);
     StreamKeyboard keyboard(source, console);
-    const int status = Dialogue(console, keyboard).run();
+    const ExitStatus status = Dialogue(console, keyboard).run();
     const std::string& output = sink.text;
 
-    expect(status == kExitDone || status == kExitInputEnded,
-           [&] { return "exit status " + std::to_string(status); });
+    expect(status == ExitStatus::Done || status == ExitStatus::InputEnded,
+           [&] { return "exit status " + std::to_string(exit_code(status)); });
     expect(output.ends_with('\n'), [&] { return "output ends inside a line"; });
 
     static const Texts texts;
@@ -204,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
 
     const bool all_read = reachable.back() == echoes.size();
-    if (status == kExitInputEnded) {
+    if (status == ExitStatus::InputEnded) {
         expect(all_read && !cut_short_question,
                [&] { return "status 1, yet the input did not end at an entry"; });
     } else if (!cut_short_question) {
@@ -216,7 +216,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expect(all_read, [&] { return "the question was cut short before the input ended"; });
     }
     if (cut_short_entry) {
-        expect(status == kExitInputEnded, [&] { return "an entry cut short, yet status 0"; });
+        expect(status == ExitStatus::InputEnded,
+               [&] { return "an entry cut short, yet status 0"; });
     }
     return 0;
 }

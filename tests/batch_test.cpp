@@ -27,15 +27,21 @@ struct Outcome {
 
 Outcome calculate(std::vector<std::string_view> values) {
     MemorySink out, errors;
-    const int status = run_calculation(values, out, errors);
+    const int status = exit_code(run_calculation(values, out, errors));
+    return {status, out.text, errors.text};
+}
+
+Outcome table(std::string_view input, const TableOptions& options, std::size_t piece = 4096) {
+    MemorySource in(input, piece);
+    MemorySink out, errors;
+    const int status = exit_code(run_table(in, "obs.csv", out, errors, options));
     return {status, out.text, errors.text};
 }
 
 Outcome table(std::string_view input, bool full = false, std::size_t piece = 4096) {
-    MemorySource in(input, piece);
-    MemorySink out, errors;
-    const int status = run_table(in, out, errors, full);
-    return {status, out.text, errors.text};
+    TableOptions options;
+    options.full = full;
+    return table(input, options, piece);
 }
 
 // The number the dialogue's result line shows for one calculation.
@@ -68,10 +74,27 @@ TEST(Calculation, PrintsTheFluxOrWhatIsWrongWithEachValue) {
           "effrad: значение 2 (Td = 1,5): Ошибка при вводе данных. Нужно ввести число.\n"
           "effrad: значение 4 (lat = 95): Географическая широта должна находиться в диапазоне "
           "[0;90]\n"}},
-        {{"20", "10", "0.5", "45.0", "25", "1.01"},
+        // A whole-valued real is the whole degree it is; a fraction or a negative latitude is
+        // told what a latitude must be.
+        {{"20", "10", "0.5", "45.0", "25", "0.95"}, {0, "95.78\n", ""}},
+        {{"20", "10", "0.5", "4.5e1", "25", "0.95"}, {0, "95.78\n", ""}},
+        {{"20", "10", "0.5", "45.", "25", "0.95"}, {0, "95.78\n", ""}},
+        {{"20", "10", "0.5", "55.75", "25", "1.01"},
          {1, "",
-          "effrad: значение 4 (lat = 45.0): Ошибка при вводе данных. Нужно ввести число.\n"
+          "effrad: значение 4 (lat = 55.75): Географическая широта задается целым числом "
+          "градусов от 0 до 90\n"
           "effrad: значение 6 (eps = 1.01): d должна находиться в диапазоне [0;1]\n"}},
+        {{"20", "10", "0.5", "-5", "25", "0.95"},
+         {1, "",
+          "effrad: значение 4 (lat = -5): Географическая широта задается целым числом "
+          "градусов от 0 до 90\n"}},
+        // A value that starts with a minus sign is a value; control characters are escaped.
+        {{"-inf", "10", "nan", "45", "25", "\x1b]0;pwned\a"},
+         {1, "",
+          "effrad: значение 1 (T = -inf): Ошибка при вводе данных. Нужно ввести число.\n"
+          "effrad: значение 3 (n = nan): нет значения\n"
+          "effrad: значение 6 (eps = \\x1b]0;pwned\\x07): Ошибка при вводе данных. Нужно "
+          "ввести число.\n"}},
         {{"-31", "10", "0.5", "45", "201", " 0.95"},
          {1, "",
           "effrad: значение 1 (T = -31): Должна находиться в диапазоне [-30;50].\n"
@@ -90,7 +113,6 @@ TEST(Calculation, PrintsTheFluxOrWhatIsWrongWithEachValue) {
 TEST(Table, ReadsEveryLayoutAndWritesTsv) {
     const Outcome got = table(
         "# station 27612, January\n"
-        "T, Td, n, lat, T0, eps\n"
         "20,10,0.5,45,25,0.95\r\n"
         "\n"
         "  -5\t-10   0.3 $3C\t-8 0.95  \n"
@@ -122,9 +144,9 @@ TEST(Table, RowsWithProblemsGetAnEmptyFluxAndAMessageAndTheRestGoesOn) {
               "20\t10\t0.5\t45\t25\t0.95\t95.78\n"
               "T\tTd\tn\tlat\tT0\teps\t\n"
               "20\t1O\t1.5\t45\t25\t0.95\t\n"
-              "20\t10\t0.5\t\t\t\t\n"
+              "\t\t\t\t\t\t\n"  // the values cannot be placed: none is written
               "20\t\t0.5\t45\t25\t0.95\t\n"
-              "20\t10\t0.5\t45\t25\t0.95\t\n"
+              "\t\t\t\t\t\t\n"
               "10\t2\t0\t60\t12\t0.9\t92.22\n");
     EXPECT_EQ(got.errors,
               "effrad: строка 2, столбец 1 (T): Ошибка при вводе данных. Нужно ввести число.\n"
@@ -138,7 +160,7 @@ TEST(Table, RowsWithProblemsGetAnEmptyFluxAndAMessageAndTheRestGoesOn) {
               "effrad: строка 3, столбец 3 (n): Степень облачности n должна находиться в "
               "диапазоне [0;1]\n"
               "effrad: строка 4: нужно 6 значений, найдено 3\n"
-              "effrad: строка 5, столбец 2 (Td): Ошибка при вводе данных. Нужно ввести число.\n"
+              "effrad: строка 5, столбец 2 (Td): нет значения\n"
               "effrad: строка 6: нужно 6 значений, найдено 7\n");
 }
 

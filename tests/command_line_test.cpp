@@ -68,7 +68,7 @@ TEST(CommandLine, PicksTheMode) {
         EXPECT_EQ(command.values, c.values);
         if (c.mode == Mode::Table) {
             EXPECT_EQ(command.table, c.table);
-            EXPECT_EQ(command.full, c.full);
+            EXPECT_EQ(command.table_options.full, c.full);
         }
         EXPECT_EQ(command.problem.empty(), c.mode != Mode::Usage);
     }
