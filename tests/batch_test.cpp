@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <sstream>
@@ -239,6 +240,182 @@ TEST(Table, ReadingInAnyPiecesGivesTheSameAndLongLinesAreRefused) {
               "\t\t\t\t\t\t\n"
               "10\t2\t0\t60\t12\t0.9\t92.22\n");
     EXPECT_EQ(whole.errors, "effrad: строка 2: строка длиннее 65536 байт\n");
+}
+
+}  // namespace
+}  // namespace effrad
+
+namespace effrad {
+namespace {
+
+// Hands out `input`, then fails the way a disk or a directory does.
+class FailingSource final : public ByteSource {
+public:
+    FailingSource(std::string_view input, std::size_t piece) : rest_(input), piece_(piece) {}
+    std::size_t read(char* buffer, std::size_t size) override {
+        if (rest_.empty()) throw ReadError("Input/output error");
+        const std::size_t n = std::min({size, rest_.size(), piece_});
+        rest_.copy(buffer, n);
+        rest_.remove_prefix(n);
+        return n;
+    }
+
+private:
+    std::string_view rest_;
+    std::size_t piece_;
+};
+
+TEST(Table, AFailedReadIsAnErrorAfterTheRowsBeforeIt) {
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+        SCOPED_TRACE(piece);
+        FailingSource in("20 10 0.5 45 25 0.95\n10 2 0 6", piece);
+        MemorySink out, errors;
+        TableOptions options;
+        EXPECT_EQ(run_table(in, "obs.txt", out, errors, options), ExitStatus::CannotRead);
+        EXPECT_EQ(out.text, "T\tTd\tn\tlat\tT0\teps\tF\n20\t10\t0.5\t45\t25\t0.95\t95.78\n");
+        EXPECT_EQ(errors.text, "effrad: obs.txt: Input/output error\n");
+    }
+}
+
+// Real data as researchers' files hold it: each case is a whole input, its output and messages.
+TEST(Table, RealDataKeepsEveryRowInItsColumns) {
+    struct Case {
+        std::string_view name;
+        std::string input;
+        int status;
+        std::string out;
+        std::string errors;
+        TableOptions options = {};
+    };
+    TableOptions full;
+    full.full = true;
+    TableOptions tsv;
+    tsv.output = TableOptions::Output::Tsv;
+    TableOptions renamed;
+    renamed.columns.aliases = {{"T", "temp"}, {"Td", "dew"}};
+    const std::vector<Case> cases = {
+        {"columns by name in any order, the others passed through, quotes as RFC 4180",
+         "\xEF\xBB\xBFstation,date,eps,T,Td,n,lat,T0,note\n"
+         "27612,2024-01-05,0.95,20,10,0.5,45,25,\"clear, calm\"\n"
+         "\"Moscow \"\"VDNKh\"\"\",2024-01-06,0.95,20,10,1.5,45,25,\n",
+         1,
+         "station,date,eps,T,Td,n,lat,T0,note,F\n"
+         "27612,2024-01-05,0.95,20,10,0.5,45,25,\"clear, calm\",95.78\n"
+         "\"Moscow \"\"VDNKh\"\"\",2024-01-06,0.95,20,10,1.5,45,25,,\n",
+         "effrad: строка 3, столбец 6 (n): Степень облачности n должна находиться в "
+         "диапазоне [0;1]\n"},
+        {"a row that cannot be split keeps only the columns before the six",
+         "station,date,T,Td,n,lat,T0,eps\n"
+         "27612,2024-01-05,20,10,0,5,45,25,0,95\n",
+         1, "station,date,T,Td,n,lat,T0,eps,F\n27612,2024-01-05,,,,,,,\n",
+         "effrad: строка 2: нужно 8 значений, найдено 10; если в числах десятичная запятая, "
+         "поля разделяются точкой с запятой\n"},
+        {"--full: valid, refused and wrong-count rows have the same number of fields",
+         "20 10 0.5 45 25 0.95\n20 10 0.5 45 25 7\n20 10\n", 1,
+         "T\tTd\tn\tlat\tT0\teps\tF\tF1\tKT\tKV\tCOB\tKOB\tF0\n"
+         "20\t10\t0.5\t45\t25\t0.95\t95.78\t418.73826858531606\t29.30743138007475\t"
+         "0.20699999999999999\t0.69999999999999996\t0.82499999999999996\t95.776586237845478\n"
+         "20\t10\t0.5\t45\t25\t7\t\t\t\t\t\t\t\n"
+         "\t\t\t\t\t\t\t\t\t\t\t\t\n",
+         "effrad: строка 2, столбец 6 (eps): d должна находиться в диапазоне [0;1]\n"
+         "effrad: строка 3: нужно 6 значений, найдено 2\n",
+         full},
+        {"semicolons: decimal commas, in and out", "lat;T;Td;n;T0;eps\n45;20;10;0,5;25;0,95\n", 0,
+         "lat;T;Td;n;T0;eps;F\n45;20;10;0,5;25;0,95;95,78\n", ""},
+        {"semicolons without a header, a trailing separator, --output tsv",
+         "20;10;0,5;45;25;0,95;\n20,10,0.5,45,25,0.95,\n", 0,
+         "T\tTd\tn\tlat\tT0\teps\tF\n20\t10\t0,5\t45\t25\t0,95\t95.78\n"
+         "20\t10\t0.5\t45\t25\t0.95\t95.78\n",
+         "", tsv},
+        {"--columns names the entries' columns",
+         "Temp\tdew\tn\tlat\tT0\teps\n20\t10\t0.5\t45\t25\t0.95\n", 0,
+         "Temp\tdew\tn\tlat\tT0\teps\tF\n20\t10\t0.5\t45\t25\t0.95\t95.78\n", "", renamed},
+        {"a latitude from a data frame, missing values",
+         "20,10,0.5,45.0,25,0.95\n20,10,0.5,55.75,25,0.95\nNA,,nan,45,25,0.95\n", 1,
+         "T\tTd\tn\tlat\tT0\teps\tF\n20\t10\t0.5\t45.0\t25\t0.95\t95.78\n"
+         "20\t10\t0.5\t55.75\t25\t0.95\t\nNA\t\tnan\t45\t25\t0.95\t\n",
+         "effrad: строка 2, столбец 4 (lat): Географическая широта задается целым числом "
+         "градусов от 0 до 90\n"
+         "effrad: строка 3, столбец 1 (T): нет значения\n"
+         "effrad: строка 3, столбец 2 (Td): нет значения\n"
+         "effrad: строка 3, столбец 3 (n): нет значения\n"},
+        {"a first line without numbers that names no columns is data, and said so", ",,,,,\n", 1,
+         "T\tTd\tn\tlat\tT0\teps\tF\n\t\t\t\t\t\t\n",
+         "effrad: строка 1: в ней нет чисел, но как заголовок она не называет столбцы T, Td, "
+         "n, lat, T0, eps; она читается как данные\n"
+         "effrad: строка 1, столбец 1 (T): нет значения\n"
+         "effrad: строка 1, столбец 2 (Td): нет значения\n"
+         "effrad: строка 1, столбец 3 (n): нет значения\n"
+         "effrad: строка 1, столбец 4 (lat): нет значения\n"
+         "effrad: строка 1, столбец 5 (T0): нет значения\n"
+         "effrad: строка 1, столбец 6 (eps): нет значения\n"},
+        {"control characters are escaped, a tab never shifts a column; CR alone ends a line",
+         "25,18,0.3,10,5,0.97\t12.34\r\x1b[31m\x07,1,2,3,4,5\r", 1,
+         "T\tTd\tn\tlat\tT0\teps\tF\n25\t18\t0.3\t10\t5\t0.97\\x0912.34\t\n"
+         "\\x1b[31m\\x07\t1\t2\t3\t4\t5\t\n",
+         "effrad: строка 1, столбец 6 (eps): Ошибка при вводе данных. Нужно ввести число.\n"
+         "effrad: строка 2, столбец 1 (T): Ошибка при вводе данных. Нужно ввести число.\n"
+         "effrad: строка 2, столбец 3 (n): Степень облачности n должна находиться в "
+         "диапазоне [0;1]\n"
+         "effrad: строка 2, столбец 6 (eps): d должна находиться в диапазоне [0;1]\n"},
+        {"a line of NUL bytes is a row", std::string(6, '\0') + "\n", 1,
+         "T\tTd\tn\tlat\tT0\teps\tF\n\t\t\t\t\t\t\n",
+         "effrad: строка 1: в ней нет чисел, но как заголовок она не называет столбцы T, Td, "
+         "n, lat, T0, eps; она читается как данные\n"
+         "effrad: строка 1: нужно 6 значений, найдено 1\n"},
+        {"UTF-16 by its byte-order mark",
+         std::string("\xFF\xFE"
+                     "2\0"
+                     "0\0",
+                     6),
+         2, "", "effrad: obs.csv: текст в кодировке UTF-16LE, а читается только UTF-8\n"},
+        {"UTF-16 by its NULs",
+         std::string("2\0"
+                     "0\0"
+                     " \0"
+                     "1\0",
+                     8),
+         2, "", "effrad: obs.csv: текст в кодировке UTF-16LE, а читается только UTF-8\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{4096}}) {
+            const Outcome got = table(c.input, c.options, piece);
+            EXPECT_EQ(got.status, c.status);
+            EXPECT_EQ(got.out, c.out);
+            EXPECT_EQ(got.errors, c.errors);
+        }
+    }
+}
+
+// Reads from a pipe where each line comes only once the answer to the one before it is out.
+class AnsweringSource final : public ByteSource {
+public:
+    AnsweringSource(std::vector<std::string> lines, const MemorySink& out)
+        : lines_(std::move(lines)), out_(out) {}
+    std::size_t read(char* buffer, std::size_t size) override {
+        if (next_ == lines_.size()) return 0;
+        // Every line so far has its row in the output (and the header one more).
+        const auto rows =
+            static_cast<std::size_t>(std::count(out_.text.begin(), out_.text.end(), '\n'));
+        EXPECT_EQ(rows, next_ == 0 ? 0 : next_ + 1) << "before line " << next_ + 1;
+        const std::string& line = lines_[next_++];
+        line.copy(buffer, std::min(size, line.size()));
+        return std::min(size, line.size());
+    }
+
+private:
+    std::vector<std::string> lines_;
+    const MemorySink& out_;
+    std::size_t next_ = 0;
+};
+
+TEST(Table, EachRowIsWrittenBeforeTheNextReadWaits) {
+    MemorySink out, errors;
+    AnsweringSource in({"20 10 0.5 45 25 0.95\n", "20 10 0.5 45 25 2\n", "10 2 0 60 12 0.9\n"},
+                       out);
+    EXPECT_EQ(run_table(in, "-", out, errors, TableOptions{}), ExitStatus::ValueRefused);
+    EXPECT_EQ(std::count(out.text.begin(), out.text.end(), '\n'), 4);
 }
 
 }  // namespace
