@@ -72,9 +72,11 @@ private:
 };
 
 // The echo of each input line, as the stream keyboard reads lines: LF or CR LF ends one, a last
-// line without a line end counts too; UTF-8 decoded into CP866, cut at kMaxLineLength.
+// line without a line end counts too (a CR at its end dropped); a byte-order mark at the start is
+// no part of the first; UTF-8 decoded into CP866, cut at kMaxLineLength.
 std::vector<std::string> echoes_of(std::string_view input) {
     std::vector<std::string> echoes;
+    if (input.starts_with("\xEF\xBB\xBF")) input.remove_prefix(3);  // a byte-order mark
     while (!input.empty()) {
         const std::size_t end = std::min(input.find('\n'), input.size());
         std::string_view line = input.substr(0, end);

@@ -102,7 +102,7 @@ public:
     void row(const TableRow& row) {
         for (const std::string& problem : row.problems)
             say(problem);
-        fields_.assign(row.fields.begin(), row.fields.end());
+        fields_ = row.fields;
         numbers_.clear();
         const char point = writer_->decimal_point();
         std::size_t flux_end = 0;

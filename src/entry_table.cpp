@@ -76,7 +76,8 @@ std::optional<std::int16_t> convert_latitude_value(double value) {
 }
 
 bool is_missing_value(std::string_view token) {
-    if (token.size() > 4) return false;
+    if (token.empty()) return true;
+    if (token.size() > 4 || (token.front() != 'n' && token.front() != 'N')) return false;
     std::string folded(token);
     for (char& c : folded) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

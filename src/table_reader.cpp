@@ -1,6 +1,7 @@
 #include "table_reader.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "number_syntax.h"
 #include "text/escape.h"
@@ -31,35 +32,40 @@ char separator_of(std::string_view line, bool header) {
     return ' ';
 }
 
-// The fields of `line` into `fields` (their strings reused). Fields separated by a character
-// are read as RFC 4180 has them: a field may be quoted, with "" for a quote inside, and blanks
-// around a field are dropped. False when a quote is not closed.
-bool split_line(std::string_view line, char separator, std::vector<std::string>& fields) {
-    std::size_t count = 0;
-    const auto next_field = [&]() -> std::string& {
-        if (count == fields.size()) fields.emplace_back();
-        std::string& field = fields[count++];
-        field.clear();
-        return field;
-    };
-    bool closed = true;
-    if (separator == ' ') {
-        for (line = trim(line, true); !line.empty(); line = trim(line, true)) {
-            std::size_t end = 0;
-            while (end < line.size() && !is_blank(line[end]))
-                ++end;
-            next_field().assign(line.substr(0, end));
-            line.remove_prefix(end);
+}  // namespace
+
+// The fields of a line: views into the line, or into strings of its own for quoted fields.
+class FieldSplitter {
+public:
+    // Splits `line` into `fields`. Fields separated by a character are read as RFC 4180 has
+    // them: a field may be quoted, with "" for a quote inside, and blanks around a field are
+    // dropped. False when a quote is not closed. The views last until the next split and as long
+    // as the line.
+    bool split(std::string_view line, char separator, std::vector<std::string_view>& fields) {
+        fields.clear();
+        quoted_ = 0;
+        if (separator == ' ') {
+            for (line = trim(line, true); !line.empty(); line = trim(line, true)) {
+                std::size_t end = 0;
+                while (end < line.size() && !is_blank(line[end]))
+                    ++end;
+                fields.push_back(line.substr(0, end));
+                line.remove_prefix(end);
+            }
+            return true;
         }
-    } else {
         const bool tabs = separator != '\t';
+        // Quoted fields are unquoted into unquoted_ first; their views are made once every one is
+        // there, as the strings do not move after that.
+        std::vector<std::pair<std::size_t, std::size_t>>& marks = marks_;
+        marks.clear();
         for (;;) {
-            std::string& field = next_field();
             std::size_t at = 0;
             while (at < line.size() && (line[at] == ' ' || (tabs && line[at] == '\t')))
                 ++at;
             if (at < line.size() && line[at] == '"') {
-                closed = false;
+                std::string& field = next_unquoted();
+                bool closed = false;
                 for (++at; at < line.size(); ++at) {
                     if (line[at] != '"') {
                         field += line[at];
@@ -72,23 +78,42 @@ bool split_line(std::string_view line, char separator, std::vector<std::string>&
                         break;
                     }
                 }
-                if (!closed) break;
+                if (!closed) return false;
                 line.remove_prefix(at);
                 const auto end = line.find(separator);
                 field += trim(line.substr(0, end), tabs);
+                marks.emplace_back(fields.size(), quoted_ - 1);
+                fields.emplace_back();
                 if (end == std::string_view::npos) break;
                 line.remove_prefix(end + 1);
             } else {
                 const auto end = line.find(separator);
-                field.assign(trim(line.substr(0, end), tabs));
+                fields.push_back(trim(line.substr(0, end), tabs));
                 if (end == std::string_view::npos) break;
                 line.remove_prefix(end + 1);
             }
         }
+        for (const auto& [field, string] : marks)
+            fields[field] = unquoted_[string];
+        return true;
     }
-    fields.resize(count);
-    return closed;
-}
+
+private:
+    std::string& next_unquoted() {
+        if (quoted_ == unquoted_.size()) unquoted_.emplace_back();
+        std::string& field = unquoted_[quoted_++];
+        field.clear();
+        return field;
+    }
+
+    std::vector<std::string> unquoted_;
+    std::size_t quoted_ = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> marks_;
+};
+
+TableReader::~TableReader() = default;
+
+namespace {
 
 std::string folded(std::string_view text) {
     std::string out(text);
@@ -127,10 +152,13 @@ std::string_view foreign_encoding(std::string_view line) {
 }  // namespace
 
 TableReader::TableReader(ByteSource& input, TableColumns columns)
-    : lines_(input, kMaxTableLine, true), columns_(std::move(columns)) {
+    : lines_(input, kMaxTableLine, true),
+      columns_(std::move(columns)),
+      splitter_(std::make_unique<FieldSplitter>()) {
     for (std::size_t k = 0; k < kEntryRows.size(); ++k) {
         layout_.names.emplace_back(kEntryRows[k].name);
         layout_.entry_column[k] = k;
+        order_[k] = k;
     }
 }
 
@@ -150,8 +178,14 @@ const TableRow* TableReader::next() {
             }
         }
         if (!read->too_long) {
+            // Blank lines are passed over, but not a line of tabs where tabs separate the fields:
+            // that is a row of empty fields.
             const std::string_view content = trim(line, true);
-            if (content.empty() || content.front() == '#') continue;
+            const bool tab_row =
+                layout_.separator == '\t' && line.find('\t') != std::string_view::npos;
+            if ((content.empty() && !tab_row) || (!content.empty() && content.front() == '#')) {
+                continue;
+            }
             if (!started_) {
                 started_ = true;
                 if (!start(content)) {
@@ -175,7 +209,7 @@ const TableRow* TableReader::next() {
 
 bool TableReader::start(std::string_view line) {
     const char separator = separator_of(line, true);
-    split_line(line, separator, split_);
+    splitter_->split(line, separator, split_);
     std::array<std::size_t, 6> found;
     found.fill(split_.size());
     for (std::size_t k = 0; k < kEntryRows.size(); ++k) {
@@ -192,8 +226,10 @@ bool TableReader::start(std::string_view line) {
     if (named) {
         layout_.header = true;
         layout_.separator = separator;
-        layout_.names = split_;
+        layout_.names.assign(split_.begin(), split_.end());
         layout_.entry_column = found;
+        std::sort(order_.begin(), order_.end(),
+                  [&](std::size_t a, std::size_t b) { return found[a] < found[b]; });
         return false;
     }
     if (std::none_of(split_.begin(), split_.end(), looks_like_number)) {
@@ -215,20 +251,20 @@ void TableReader::read_row(std::string_view line, bool too_long) {
     row_.header = false;
     row_.problems.clear();
     row_.entries.reset();
-    const std::string where = "строка " + std::to_string(number_);
+    const auto where = [this] { return "строка " + std::to_string(number_); };
     const std::size_t expected = layout_.names.size();
     const char separator = layout_.header ? layout_.separator : separator_of(line, false);
 
     std::string problem;
     if (too_long) {
-        problem = where + ": строка длиннее " + std::to_string(kMaxTableLine) + " байт";
-    } else if (!split_line(line, separator, split_)) {
-        problem = where + ": кавычка не закрыта";
+        problem = where() + ": строка длиннее " + std::to_string(kMaxTableLine) + " байт";
+    } else if (!splitter_->split(line, separator, split_)) {
+        problem = where() + ": кавычка не закрыта";
     } else {
         while (split_.size() > expected && split_.back().empty())
             split_.pop_back();  // a separator at the end of the line
         if (split_.size() != expected) {
-            problem = where + ": нужно " + std::to_string(expected) + " значений, найдено " +
+            problem = where() + ": нужно " + std::to_string(expected) + " значений, найдено " +
                       std::to_string(split_.size());
             if (separator == ',' && split_.size() > expected) {
                 problem += "; если в числах десятичная запятая, поля разделяются точкой с запятой";
@@ -243,31 +279,29 @@ void TableReader::read_row(std::string_view line, bool too_long) {
             too_long ? 0
                      : *std::min_element(layout_.entry_column.begin(), layout_.entry_column.end());
         row_.fields.resize(expected);
-        for (std::size_t i = 0; i < expected; ++i) {
-            if (i < identity && i < split_.size()) {
-                row_.fields[i].swap(split_[i]);
-            } else {
-                row_.fields[i].clear();
-            }
-        }
+        for (std::size_t i = 0; i < expected; ++i)
+            row_.fields[i] = i < identity && i < split_.size() ? split_[i] : std::string_view();
         return;
     }
     row_.fields.swap(split_);
 
     Entries entries;
     bool valid = true;
-    std::string value;
-    for (std::size_t k = 0; k < kEntryRows.size(); ++k) {
+    for (const std::size_t k : order_) {  // in the order of the columns
         const std::size_t column = layout_.entry_column[k];
-        value = row_.fields[column];
-        if (separator == ';') std::replace(value.begin(), value.end(), ',', '.');
+        std::string_view value = row_.fields[column];
+        if (separator == ';' && value.find(',') != std::string_view::npos) {
+            decimal_ = value;
+            std::replace(decimal_.begin(), decimal_.end(), ',', '.');
+            value = decimal_;
+        }
         const CheckedEntry checked = check_data_entry(kEntryRows[k], value);
         if (checked.value) {
             store_entry(kEntryRows[k], *checked.value, entries);
             continue;
         }
         valid = false;
-        std::string message = where + ", столбец " + std::to_string(column + 1) + " (" +
+        std::string message = where() + ", столбец " + std::to_string(column + 1) + " (" +
                               std::string(kEntryRows[k].name) + "): ";
         append_cp866_as_utf8(message, checked.message);
         row_.problems.push_back(std::move(message));

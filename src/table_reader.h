@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,17 +35,23 @@ struct TableLayout {
 };
 
 struct TableRow {
-    long line = 0;                    // its line number in the input, from 1
-    bool header = false;              // the header line: only the layout is new, no fields
-    std::vector<std::string> fields;  // one per column of the layout, empty where unknown
-    std::optional<Entries> entries;   // when all six are accepted
+    long line = 0;        // its line number in the input, from 1
+    bool header = false;  // the header line: only the layout is new, no fields
+    // One per column of the layout, empty where unknown; valid until the next row.
+    std::vector<std::string_view> fields;
+    std::optional<Entries> entries;  // when all six are accepted
     // Each refused thing, UTF-8, escaped, without the "effrad: " in front.
     std::vector<std::string> problems;
 };
 
+class FieldSplitter;
+
 class TableReader {
 public:
     TableReader(ByteSource& input, TableColumns columns);
+    ~TableReader();
+    TableReader(const TableReader&) = delete;
+    TableReader& operator=(const TableReader&) = delete;
 
     // The next row (valid until the next call), the header line first when there is one; nullptr
     // at the end of the input, or when the input was refused whole (see refusal()). ReadError
@@ -69,8 +76,11 @@ private:
     LineSource lines_;
     TableColumns columns_;
     TableLayout layout_;
+    std::array<std::size_t, 6> order_;  // the entries in the order of their columns
     TableRow row_;
-    std::vector<std::string> split_;
+    std::unique_ptr<FieldSplitter> splitter_;
+    std::vector<std::string_view> split_;
+    std::string decimal_;  // a value with its decimal comma made a point
     std::vector<std::string> notes_;
     std::string refusal_;
     long number_ = 0;

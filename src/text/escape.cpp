@@ -42,6 +42,18 @@ std::size_t plain_sequence(std::string_view text) {
 void append_escaped(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     while (!text.empty()) {
+        // Printable ASCII, the most of any table, goes in as a run.
+        std::size_t run = 0;
+        while (run < text.size()) {
+            const auto byte = static_cast<std::uint8_t>(text[run]);
+            if (byte < 0x20 || byte >= 0x7F) break;
+            ++run;
+        }
+        if (run > 0) {
+            out.append(text.substr(0, run));
+            text.remove_prefix(run);
+            continue;
+        }
         const std::size_t size = plain_sequence(text);
         if (size > 0) {
             out.append(text.substr(0, size));

@@ -19,10 +19,12 @@ LineSource::LineSource(ByteSource& input, std::size_t max_length, bool lone_cr_e
 bool LineSource::will_read() const {
     if (ended_) return false;
     const char* from = buffer_.data() + scan_;
-    const char* to = buffer_.data() + end_;
-    if (!lone_cr_ends_line_) return std::memchr(from, '\n', end_ - scan_) == nullptr;
-    const char* found = std::find_if(from, to, [](char c) { return c == '\n' || c == '\r'; });
-    return found == to || (*found == '\r' && found + 1 == to);
+    const std::size_t size = end_ - scan_;
+    if (std::memchr(from, '\n', size) != nullptr) return false;
+    if (!lone_cr_ends_line_) return true;
+    // A CR ends a line once the byte after it is there (it may make CR LF).
+    const void* cr = std::memchr(from, '\r', size);
+    return cr == nullptr || static_cast<const char*>(cr) + 1 == buffer_.data() + end_;
 }
 
 bool LineSource::fill() {
