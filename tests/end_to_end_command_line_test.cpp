@@ -131,6 +131,17 @@ TEST(EndToEndCommandLine, OutputThatCannotBeWrittenEndsWithStatus3) {
     }
 }
 
+// A piped dialogue whose input cannot be read (here a directory) says so and ends with status 2,
+// instead of taking the failure for the end of the input.
+TEST(EndToEndCommandLine, APipedDialogueThatCannotReadEndsWithStatus2) {
+    const test_support::ChildRun run =
+        run_child({"/bin/sh", "-c", "exec \"$0\" < /", EFFRAD_BINARY}, ChildOptions{});
+    ASSERT_TRUE(run.status.has_value());
+    EXPECT_TRUE(exited_with(*run.status, 2));
+    EXPECT_EQ(run.errors, "effrad: стандартный ввод: Is a directory\n");
+    EXPECT_TRUE(run.output.starts_with("Рассчет эффективного излучения.")) << run.output;
+}
+
 // Each row of a table is written before the program waits for the next line: whoever feeds it
 // line by line sees each answer at once.
 TEST(EndToEndCommandLine, TableRowsAreWrittenBeforeTheNextLineIsAwaited) {
