@@ -358,6 +358,15 @@ TEST(Table, RealDataKeepsEveryRowInItsColumns) {
          "effrad: строка 2, столбец 3 (n): Степень облачности n должна находиться в "
          "диапазоне [0;1]\n"
          "effrad: строка 2, столбец 6 (eps): d должна находиться в диапазоне [0;1]\n"},
+        {"where tabs separate the fields, a line of tabs is a row of empty fields",
+         "station\tT\tTd\tn\tlat\tT0\teps\n\t\t\t\t\t\t\n", 1,
+         "station\tT\tTd\tn\tlat\tT0\teps\tF\n\t\t\t\t\t\t\t\n",
+         "effrad: строка 2, столбец 2 (T): нет значения\n"
+         "effrad: строка 2, столбец 3 (Td): нет значения\n"
+         "effrad: строка 2, столбец 4 (n): нет значения\n"
+         "effrad: строка 2, столбец 5 (lat): нет значения\n"
+         "effrad: строка 2, столбец 6 (T0): нет значения\n"
+         "effrad: строка 2, столбец 7 (eps): нет значения\n"},
         {"a line of NUL bytes is a row", std::string(6, '\0') + "\n", 1,
          "T\tTd\tn\tlat\tT0\teps\tF\n\t\t\t\t\t\t\n",
          "effrad: строка 1: в ней нет чисел, но как заголовок она не называет столбцы T, Td, "
