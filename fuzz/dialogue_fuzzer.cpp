@@ -12,10 +12,18 @@
 // - every line read is echoed once, in order: when the input ended (status 1 at an entry, status
 //   0 at the question) every input line was read; status 0 otherwise means the last line read
 //   was "n" or "N", answering the question.
+// - and, stronger: a model of the dialogue written apart from it (the cycle, the token taken from
+//   the lines, the retries after a malformed token or a value out of range, the question) gives
+//   the whole transcript line by line, so that the order of prompts, messages and echoes is
+//   checked, and every result line's flux is recomputed from the values the model read and
+//   rounded by the exact decimal reference of the tests (either rounding where the exact value is
+//   within 1e-9 of a tie, as the fixed-point reference allows).
 // The echo expected of an input line is computed with the project's UTF-8 decoder and CP866
-// table (tested on their own): the point here is the dialogue, not the decoding.
+// table (tested on their own), and a token's value with the number syntax (fuzzed on its own by
+// number_entry): the point here is the dialogue, not the decoding.
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <regex>
@@ -29,8 +37,11 @@
 #include "console/stream_keyboard.h"
 #include "dialogue.h"
 #include "entry_table.h"
+#include "model/effective_radiation.h"
 #include "number_entry.h"
+#include "number_syntax.h"
 #include "oracle.h"
+#include "support/exact_decimal.h"
 #include "support/memory_streams.h"
 #include "support/recording_console.h"
 #include "text/cp866.h"
@@ -72,9 +83,11 @@ private:
 };
 
 // The echo of each input line, as the stream keyboard reads lines: LF or CR LF ends one, a last
-// line without a line end counts too; UTF-8 decoded into CP866, cut at kMaxLineLength.
-std::vector<std::string> echoes_of(std::string_view input) {
-    std::vector<std::string> echoes;
+// line without a line end counts too (a CR at its end dropped); a byte-order mark at the start is
+// no part of the first; UTF-8 decoded into CP866, cut at kMaxLineLength.
+std::vector<std::string> codes_of(std::string_view input) {
+    std::vector<std::string> lines;
+    if (input.starts_with("\xEF\xBB\xBF")) input.remove_prefix(3);  // a byte-order mark
     while (!input.empty()) {
         const std::size_t end = std::min(input.find('\n'), input.size());
         std::string_view line = input.substr(0, end);
@@ -88,9 +101,139 @@ std::vector<std::string> echoes_of(std::string_view input) {
         }
         if (const auto c = decoder.finish()) codes.push_back(static_cast<char>(to_cp866(*c)));
         codes.resize(std::min(codes.size(), kMaxLineLength));
-        echoes.push_back(to_utf8(codes));
+        lines.push_back(codes);
     }
+    return lines;
+}
+
+std::vector<std::string> echoes_of(std::string_view input) {
+    std::vector<std::string> echoes;
+    for (const std::string& codes : codes_of(input))
+        echoes.push_back(to_utf8(codes));
     return echoes;
+}
+
+// The flux as the result line shows it, in 8 columns with 2 decimals, by the exact reference:
+// every text acceptable for F0 (two near a tie, one otherwise).
+std::vector<std::string> result_texts(double F0) {
+    const test_support::ExactDecimal exact = test_support::exact_decimal(F0);
+    std::string digits =
+        (exact.integer.empty() ? "0" : exact.integer) + exact.fraction.substr(0, 2);
+    std::string rest = exact.fraction.substr(2);
+    rest.resize(std::max<std::size_t>(rest.size(), 12), '0');
+    const long long beyond = std::stoll(rest.substr(0, 12));  // the next 12 digits
+    constexpr long long kHalf = 500'000'000'000;
+    constexpr long long kNear = 1'000;  // 1e-9 of a unit of the last decimal
+    std::vector<std::string> candidates;
+    auto text = [&](std::string d) {
+        while (d.size() > 3 && d.front() == '0')
+            d.erase(0, 1);
+        std::string shown = (std::signbit(F0) ? "-" : "") + d.substr(0, d.size() - 2) + "." +
+                            d.substr(d.size() - 2);
+        if (shown.size() < 8) shown.insert(0, 8 - shown.size(), ' ');
+        return shown;
+    };
+    std::string up = digits;
+    test_support::add_one(up);
+    if (beyond < kHalf - kNear) {
+        candidates.push_back(text(digits));
+    } else if (beyond > kHalf + kNear) {
+        candidates.push_back(text(up));
+    } else {
+        candidates = {text(digits), text(up)};
+    }
+    return candidates;
+}
+
+// Stands for a result line in the model's transcript: no output line holds a line end.
+const std::string kResultMark = "\nresult";
+
+// The transcript the dialogue must write for `lines` (CP866 codes), line by line; a result line
+// is kResultText, then one of `results[k]`, then kResultUnit. The status it must end with.
+struct Transcript {
+    std::vector<std::string> lines;
+    std::vector<std::vector<std::string>> results;  // per result line, in order
+    ExitStatus status = ExitStatus::Done;
+};
+
+Transcript model(const std::vector<std::string>& input) {
+    Transcript t;
+    std::size_t next = 0;
+    std::string open;  // the output line being written, not yet ended
+    auto end_line = [&](const std::string& text) {
+        t.lines.push_back(open + text);
+        open.clear();
+    };
+    auto read_line = [&]() -> const std::string* {
+        if (next == input.size()) return nullptr;
+        const std::string& line = input[next++];
+        end_line(to_utf8(line));  // the echo ends the line it is written on
+        return &line;
+    };
+    auto finish = [&] {
+        if (!open.empty()) end_line("");
+    };
+    end_line(std::string(kBanner));
+    end_line("");
+    const std::string rule(kRule);
+    for (;;) {
+        end_line("");
+        end_line(std::string(kHeader));
+        end_line(rule);
+        Entries entries;
+        for (const EntryRow& row : kEntryRows) {
+            for (;;) {
+                open += to_utf8(row.prompt);
+                // The token: past blanks and control characters, across lines; up to the next.
+                std::string token;
+                while (token.empty()) {
+                    const std::string* line = read_line();
+                    if (line == nullptr) {
+                        finish();
+                        t.status = ExitStatus::InputEnded;
+                        return t;
+                    }
+                    std::size_t at = 0;
+                    while (at < line->size() && static_cast<std::uint8_t>((*line)[at]) <= 32)
+                        ++at;
+                    while (at < line->size() && static_cast<std::uint8_t>((*line)[at]) > 32)
+                        token += (*line)[at++];
+                }
+                std::optional<double> value;
+                if (row.real != nullptr) {
+                    value = parse_real(token);
+                } else if (const auto whole = parse_integer16(token)) {
+                    value = *whole;
+                }
+                if (!value) {
+                    end_line(to_utf8(kEntryMessage));
+                    continue;
+                }
+                if (!(row.lower <= *value && *value <= row.upper)) {
+                    end_line(to_utf8(row.message));
+                    continue;
+                }
+                store_entry(row, *value, entries);
+                break;
+            }
+        }
+        end_line(rule);
+        t.lines.emplace_back(kResultMark);
+        t.results.push_back(result_texts(compute_effective_radiation(entries).F0));
+        end_line(rule);
+        end_line("");
+        for (;;) {
+            open += std::string(kQuestion);
+            const std::string* answer = read_line();
+            if (answer == nullptr) {
+                finish();
+                return t;
+            }
+            if (*answer == "y" || *answer == "Y") break;
+            if (*answer == "n" || *answer == "N") return t;
+            end_line(std::string(kAnswerMessage));
+        }
+    }
 }
 
 bool is_result_line(std::string_view line) {
@@ -164,11 +307,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BoundedSink sink(4096 + 400 * input.size());
     StreamConsole console(sink);
     StreamKeyboard keyboard(source, console);
-    const int status = Dialogue(console, keyboard).run();
+    const ExitStatus status = Dialogue(console, keyboard).run();
     const std::string& output = sink.text;
 
-    expect(status == kExitDone || status == kExitInputEnded,
-           [&] { return "exit status " + std::to_string(status); });
+    expect(status == ExitStatus::Done || status == ExitStatus::InputEnded,
+           [&] { return "exit status " + std::to_string(exit_code(status)); });
     expect(output.ends_with('\n'), [&] { return "output ends inside a line"; });
 
     static const Texts texts;
@@ -204,7 +347,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
 
     const bool all_read = reachable.back() == echoes.size();
-    if (status == kExitInputEnded) {
+    if (status == ExitStatus::InputEnded) {
         expect(all_read && !cut_short_question,
                [&] { return "status 1, yet the input did not end at an entry"; });
     } else if (!cut_short_question) {
@@ -216,7 +359,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expect(all_read, [&] { return "the question was cut short before the input ended"; });
     }
     if (cut_short_entry) {
-        expect(status == kExitInputEnded, [&] { return "an entry cut short, yet status 0"; });
+        expect(status == ExitStatus::InputEnded,
+               [&] { return "an entry cut short, yet status 0"; });
+    }
+
+    // The model's transcript, line by line.
+    const Transcript expected = model(codes_of(input));
+    expect(status == expected.status, [&] { return "not the model's status"; });
+    expect(lines.size() == expected.lines.size(), [&] {
+        return std::to_string(lines.size()) + " lines, the model " +
+               std::to_string(expected.lines.size());
+    });
+    std::size_t result = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (expected.lines[i] != kResultMark) {
+            expect(lines[i] == expected.lines[i], [&] {
+                return "line " + std::to_string(i + 1) + " \"" + escaped(lines[i], true) +
+                       "\", the model \"" + escaped(expected.lines[i], true) + "\"";
+            });
+            continue;
+        }
+        const std::vector<std::string>& texts_of_result = expected.results[result++];
+        const bool matches = std::any_of(
+            texts_of_result.begin(), texts_of_result.end(), [&](const std::string& value) {
+                return lines[i] == std::string(kResultText) + value + std::string(kResultUnit);
+            });
+        expect(matches, [&] {
+            return "result line " + std::to_string(i + 1) + " \"" + escaped(lines[i], true) +
+                   "\", the exact reference \"" + texts_of_result.front() + "\"";
+        });
     }
     return 0;
 }

@@ -20,7 +20,7 @@ constexpr std::uint8_t kWhite = 15;
 
 }  // namespace
 
-int Dialogue::run() {
+ExitStatus Dialogue::run() {
     M_EXIT = false;
     console_.clear_screen();
     console_.write_line(kBanner);
@@ -34,19 +34,19 @@ int Dialogue::run() {
         for (const EntryRow& row : kEntryRows) {
             if (!ask(row)) {
                 console_.finish_line();
-                return kExitInputEnded;
+                return ExitStatus::InputEnded;
             }
         }
         quantities_ = compute_effective_radiation(entries_);
         show_result();
         if (!ask_repeat()) {
             console_.finish_line();
-            return kExitDone;
+            return ExitStatus::Done;
         }
         if (M_OTV == "y" || M_OTV == "Y") M_EXIT = false;
         if (M_OTV == "n" || M_OTV == "N") M_EXIT = true;
     }
-    return kExitDone;
+    return ExitStatus::Done;
 }
 
 bool Dialogue::ask(const EntryRow& row) {

@@ -7,22 +7,20 @@
 #include "console/console.h"
 #include "console/keyboard_lines.h"
 #include "entry_table.h"
+#include "exit_status.h"
 #include "model/effective_radiation.h"
 #include "number_entry.h"
 
 namespace effrad {
 
-// Exit statuses of a run.
-inline constexpr int kExitDone = 0;        // the user answered "n" or "N", or the input ended
-                                           // at the question: every calculation was shown
-inline constexpr int kExitInputEnded = 1;  // the input ended while an entry was asked
-
 class Dialogue {
 public:
     Dialogue(Console& console, KeyboardLines& keyboard) : console_(console), reader_(keyboard) {}
 
-    // Runs cycles until the user declines another one; returns the exit status.
-    int run();
+    // Runs cycles until the user declines another one; returns the exit status: Done when the
+    // user answered "n" or "N", or the input ended at the question (every calculation was shown),
+    // InputEnded when the input ended while an entry was asked.
+    ExitStatus run();
 
 private:
     // Asks for one entry until it is a number within its bounds; false when the input ended.

@@ -1,8 +1,9 @@
 #include "entry_table.h"
 
-#include "number_entry.h"
+#include <algorithm>
+#include <cmath>
+
 #include "number_syntax.h"
-#include "text/cp866.h"
 
 namespace effrad {
 
@@ -27,12 +28,25 @@ constexpr auto kEmissivityMessage = "d должна находиться в ди
 }  // namespace
 
 constexpr std::array<EntryRow, 6> kEntryRows = {{
-    {"T", kPromptT, &Entries::T, nullptr, -30.0, 50.0, kAirMessage},
-    {"Td", kPromptTD, &Entries::TD, nullptr, -30.0, 50.0, kAirMessage},
-    {"n", kPromptN, &Entries::N, nullptr, 0.0, 1.0, kCloudMessage},
-    {"lat", kPromptGS, nullptr, &Entries::GS, 0.0, 90.0, kLatitudeMessage},
-    {"T0", kPromptT0, &Entries::T0, nullptr, -50.0, 200.0, kSurfaceMessage},
-    {"eps", kPromptD, &Entries::D, nullptr, 0.0, 1.0, kEmissivityMessage},
+    {"T", kPromptT, &Entries::T, nullptr, -30.0, 50.0, kAirMessage, "температура воздуха, °C"},
+    {"Td", kPromptTD, &Entries::TD, nullptr, -30.0, 50.0, kAirMessage,
+     "температура точки росы, °C"},
+    {"n", kPromptN, &Entries::N, nullptr, 0.0, 1.0, kCloudMessage, "степень облачности, доля неба"},
+    {"lat", kPromptGS, nullptr, &Entries::GS, 0.0, 90.0, kLatitudeMessage,
+     "географическая широта, целые градусы"},
+    {"T0", kPromptT0, &Entries::T0, nullptr, -50.0, 200.0, kSurfaceMessage,
+     "температура излучающей поверхности, °C"},
+    {"eps", kPromptD, &Entries::D, nullptr, 0.0, 1.0, kEmissivityMessage,
+     "относительная излучательная способность"},
+}};
+
+constexpr std::array<QuantityRow, 6> kQuantityRows = {{
+    {"F1", &Quantities::F1},
+    {"KT", &Quantities::KT},
+    {"KV", &Quantities::KV},
+    {"COB", &Quantities::COB},
+    {"KOB", &Quantities::KOB},
+    {"F0", &Quantities::F0},
 }};
 
 std::optional<double> convert_entry(const EntryRow& row, std::string_view token) {
@@ -54,6 +68,76 @@ CheckedEntry check_entry(const EntryRow& row, std::string_view token) {
     if (!value) return {std::nullopt, kEntryMessage};
     if (!within_range(row, *value)) return {std::nullopt, row.message};
     return {value, {}};
+}
+
+std::optional<std::int16_t> convert_latitude_value(double value) {
+    if (!(value >= 0.0 && value <= 90.0) || std::trunc(value) != value) return std::nullopt;
+    return static_cast<std::int16_t>(value);
+}
+
+bool is_missing_value(std::string_view token) {
+    if (token.empty()) return true;
+    if (token.size() > 4 || (token.front() != 'n' && token.front() != 'N')) return false;
+    std::string folded(token);
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return folded.empty() || folded == "na" || folded == "n/a" || folded == "nan" ||
+           folded == "null";
+}
+
+CheckedEntry check_data_entry(const EntryRow& row, std::string_view token) {
+    if (is_missing_value(token)) return {std::nullopt, kMissingMessage};
+    if (row.real != nullptr) return check_entry(row, token);
+    // A latitude above the range is told the range, as in the dialogue; a negative or
+    // fractional one what a latitude is.
+    std::optional<double> value;
+    if (const auto whole = parse_integer16(token)) {
+        value = *whole;
+    } else {
+        value = parse_real(token);
+    }
+    if (value) {
+        if (const auto degree = convert_latitude_value(*value)) {
+            return {static_cast<double>(*degree), {}};
+        }
+        return {std::nullopt, *value > row.upper ? row.message : kLatitudeDataMessage};
+    }
+    return {std::nullopt, kEntryMessage};
+}
+
+std::optional<RefusedEntry> check_values(std::span<const double, 6> values, bool check_ranges) {
+    for (std::size_t k = 0; k < kEntryRows.size(); ++k) {
+        const EntryRow& row = kEntryRows[k];
+        const double value = values[k];
+        if (std::isnan(value)) continue;
+        if (check_ranges && !within_range(row, value)) return RefusedEntry{k, row.message};
+        if (row.integer != nullptr && !(std::isfinite(value) && std::trunc(value) == value)) {
+            return RefusedEntry{k, kLatitudeDataMessage};
+        }
+    }
+    return std::nullopt;
+}
+
+Entries entries_of(std::span<const double, 6> values) {
+    Entries entries;
+    for (std::size_t k = 0; k < kEntryRows.size(); ++k) {
+        const EntryRow& row = kEntryRows[k];
+        if (row.real != nullptr) {
+            entries.*row.real = values[k];
+        } else {
+            // Outside 16 bits a whole latitude is clamped, which keeps its cloud band.
+            const double value = std::isnan(values[k]) ? 0.0 : values[k];
+            entries.*row.integer = static_cast<std::int16_t>(std::clamp(value, -32768.0, 32767.0));
+        }
+    }
+    return entries;
+}
+
+std::string utf8_message(std::string_view cp866) {
+    std::string out;
+    append_cp866_as_utf8(out, cp866);
+    return out;
 }
 
 }  // namespace effrad

@@ -1,16 +1,26 @@
-// The six entries of a calculation: their order, names, prompts, admissible ranges and the
-// messages that answer a value outside them. The dialogue asks for them one by one; the command
-// line and the table mode take them from text with the same syntax and the same checks.
+// The six entries of a calculation and the quantities it computes, each written once: their
+// order, names, prompts, admissible ranges and the messages that answer a value outside them. The
+// dialogue asks for the entries one by one; the command line, the table mode and the Python module
+// take them from text or numbers with the same checks, and name columns and arguments after them.
+//
+// Adding an entry means a field in Entries (model/effective_radiation.h), a row here, and the
+// formula that uses it; every mode then asks for it, reads it and names it.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "model/effective_radiation.h"
+#include "text/cp866.h"
 
 namespace effrad {
+
+// What a token that is not a number of the entry's kind is told (CP866), in the dialogue too.
+inline constexpr auto kEntryMessage = "Ошибка при вводе данных. Нужно ввести число."_cp866;
 
 struct EntryRow {
     std::string_view name;           // as a column is headed: T, Td, n, lat, T0, eps
@@ -19,11 +29,22 @@ struct EntryRow {
     std::int16_t Entries::*integer;  // the target of the integer entry (the latitude)
     double lower;                    // inclusive bounds
     double upper;
-    std::string_view message;  // CP866, when the value lies outside
+    std::string_view message;      // CP866, when the value lies outside
+    std::string_view description;  // UTF-8, for the help text and the manual
 };
 
 // In the order they are asked.
 extern const std::array<EntryRow, 6> kEntryRows;
+
+// A computed quantity, as the table's --full columns and the Python module name it.
+struct QuantityRow {
+    std::string_view name;
+    double Quantities::*value;
+};
+// In the order of the computation; the last is the flux F0.
+extern const std::array<QuantityRow, 6> kQuantityRows;
+// The column of the flux rounded as the result line rounds it.
+inline constexpr std::string_view kFluxColumn = "F";
 
 // The value of `token` for the row by the entry syntax: a real, or for the latitude an integer in
 // any of its bases that fits in 16 bits. nullopt when it is not a number of that kind.
@@ -44,5 +65,39 @@ struct CheckedEntry {
     std::string_view message;
 };
 CheckedEntry check_entry(const EntryRow& row, std::string_view token);
+
+// ---- Values from data: the command line, tables, the Python module --------------------------
+
+// Said of a latitude in data that is a number but not a whole degree within its range (CP866).
+inline constexpr auto kLatitudeDataMessage =
+    "Географическая широта задается целым числом градусов от 0 до 90"_cp866;
+// Said of a field that holds no value: empty, NA, N/A, NaN, null (CP866).
+inline constexpr auto kMissingMessage = "нет значения"_cp866;
+
+// The whole degree a latitude value of data stands for: a whole-valued real (45.0, 4.5e1) within
+// 0..90; nullopt for a fraction, a value outside or a NaN.
+std::optional<std::int16_t> convert_latitude_value(double value);
+
+// True for the texts data use for a missing value: empty, NA, N/A, NaN, null (any case).
+bool is_missing_value(std::string_view token);
+
+// check_entry for data: the latitude also takes a whole-valued real, a missing value has its own
+// message, and a latitude that is a number but not a whole degree within 0..90 is told so.
+CheckedEntry check_data_entry(const EntryRow& row, std::string_view token);
+
+// The first of six values (in the order of kEntryRows) that the checks refuse: its index and the
+// CP866 message the program gives for it. Ranges are checked when `check_ranges`; the latitude
+// must be a whole number in any case.
+struct RefusedEntry {
+    std::size_t index;
+    std::string_view message;
+};
+std::optional<RefusedEntry> check_values(std::span<const double, 6> values, bool check_ranges);
+
+// Six values that check_values accepts, stored as the computation takes them.
+Entries entries_of(std::span<const double, 6> values);
+
+// A program message (CP866) as UTF-8.
+std::string utf8_message(std::string_view cp866);
 
 }  // namespace effrad

@@ -4,6 +4,9 @@
 // model with colours and edits typed lines itself; with a pipe or a file on either side it reads
 // plain lines and writes a plain UTF-8 transcript. With arguments it computes without the
 // dialogue: six values give one flux, --table a flux for each line of a table.
+//
+// Every mode returns its ExitStatus here; output that cannot be written ends any of them with
+// the write-error status, from here too.
 
 #include <string>
 #include <vector>
@@ -12,35 +15,68 @@
 #include "command_line.h"
 #include "console/platform.h"
 #include "dialogue.h"
+#include "exit_status.h"
 #include "model/arithmetic.h"
+#include "text/escape.h"
 
 namespace {
 
 using namespace effrad;
 
-// Exit status of a wrong command line or an input file that cannot be read.
-constexpr int kExitUsage = 2;
-
-int run_dialogue() {
-    int status = kExitDone;
-    {
+ExitStatus run_dialogue() {
+    ExitStatus status = ExitStatus::Done;
+    try {
         const auto platform = open_console();
         status = Dialogue(platform->console(), platform->keyboard()).run();
+    } catch (const ReadError& error) {  // the terminal has been given back meanwhile
+        standard_error().write("effrad: стандартный ввод: " + escaped_text(error.what()) + "\n");
+        return ExitStatus::CannotRead;
     }  // the terminal is given back before the message below
-    if (status == kExitInputEnded) {
+    if (status == ExitStatus::InputEnded) {
         standard_error().write("effrad: ввод закончился раньше, чем расчет был завершен\n");
     }
     return status;
 }
 
-int run_table_of(const CommandLine& command) {
+ExitStatus run_table_of(const CommandLine& command) {
     std::string reason;
     const auto input = open_input(command.table, reason);
+    const std::string name = command.table == "-" ? "стандартный ввод" : std::string(command.table);
     if (!input) {
-        standard_error().write("effrad: " + std::string(command.table) + ": " + reason + "\n");
-        return kExitUsage;
+        standard_error().write("effrad: " + escaped_text(name) + ": " + reason + "\n");
+        return ExitStatus::CannotRead;
     }
-    return run_table(*input, standard_output(), standard_error(), command.full);
+    return run_table(*input, name, standard_output(), standard_error(), command.table_options);
+}
+
+ExitStatus run(const CommandLine& command) {
+    switch (command.mode) {
+        case CommandLine::Mode::Dialogue:
+            return run_dialogue();
+        case CommandLine::Mode::Help:
+            standard_output().write(help_text());
+            return ExitStatus::Done;
+        case CommandLine::Mode::Version:
+            standard_output().write(version_text());
+            return ExitStatus::Done;
+        case CommandLine::Mode::Calculate:
+            return run_calculation(command.values, standard_output(), standard_error());
+        case CommandLine::Mode::Table:
+            return run_table_of(command);
+        case CommandLine::Mode::Usage:
+            break;
+    }
+    standard_error().write(command.problem + "\n" + std::string(kTryHelp) + "\n");
+    return ExitStatus::Usage;
+}
+
+// "effrad: write error: " and the system's reason; standard error may be gone too.
+ExitStatus write_error(const std::string& reason) {
+    try {
+        standard_error().write("effrad: write error: " + reason + "\n");
+    } catch (const WriteError&) {  // nothing more to tell anyone
+    }
+    return ExitStatus::OutputFailed;
 }
 
 }  // namespace
@@ -53,22 +89,14 @@ int main(int argc, char** argv) {
     for (const std::string& argument : arguments)
         argument_texts.push_back(argument.c_str());
     const CommandLine command = parse_command_line(argument_texts);
-    switch (command.mode) {
-        case CommandLine::Mode::Dialogue:
-            return run_dialogue();
-        case CommandLine::Mode::Help:
-            standard_output().write(help_text());
-            return 0;
-        case CommandLine::Mode::Version:
-            standard_output().write(version_text());
-            return 0;
-        case CommandLine::Mode::Calculate:
-            return run_calculation(command.values, standard_output(), standard_error());
-        case CommandLine::Mode::Table:
-            return run_table_of(command);
-        case CommandLine::Mode::Usage:
-            standard_error().write(command.problem + "\n" + std::string(kTryHelp) + "\n");
-            return kExitUsage;
+    ExitStatus status = ExitStatus::Done;
+    try {
+        status = run(command);
+    } catch (const WriteError& error) {
+        status = write_error(error.what());
     }
-    return kExitUsage;
+    if (status != ExitStatus::OutputFailed && !deferred_write_error().empty()) {
+        status = write_error(deferred_write_error());
+    }
+    return exit_code(status);
 }

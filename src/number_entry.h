@@ -9,12 +9,12 @@
 
 #include "console/console.h"
 #include "console/keyboard_lines.h"
+#include "entry_table.h"
 #include "text/cp866.h"
 
 namespace effrad {
 
-// The answer to a token that is not a number of the wanted kind.
-inline constexpr auto kEntryMessage = "Ошибка при вводе данных. Нужно ввести число."_cp866;
+// The answer to a token that is not a number of the wanted kind is kEntryMessage (entry_table.h).
 
 // The keyboard line being read and the position of its next unread character. Every line ends
 // with CR LF, so a token always ends inside its line.

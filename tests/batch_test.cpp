@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <sstream>
@@ -27,15 +28,21 @@ struct Outcome {
 
 Outcome calculate(std::vector<std::string_view> values) {
     MemorySink out, errors;
-    const int status = run_calculation(values, out, errors);
+    const int status = exit_code(run_calculation(values, out, errors));
+    return {status, out.text, errors.text};
+}
+
+Outcome table(std::string_view input, const TableOptions& options, std::size_t piece = 4096) {
+    MemorySource in(input, piece);
+    MemorySink out, errors;
+    const int status = exit_code(run_table(in, "obs.csv", out, errors, options));
     return {status, out.text, errors.text};
 }
 
 Outcome table(std::string_view input, bool full = false, std::size_t piece = 4096) {
-    MemorySource in(input, piece);
-    MemorySink out, errors;
-    const int status = run_table(in, out, errors, full);
-    return {status, out.text, errors.text};
+    TableOptions options;
+    options.full = full;
+    return table(input, options, piece);
 }
 
 // The number the dialogue's result line shows for one calculation.
@@ -68,10 +75,27 @@ TEST(Calculation, PrintsTheFluxOrWhatIsWrongWithEachValue) {
           "effrad: значение 2 (Td = 1,5): Ошибка при вводе данных. Нужно ввести число.\n"
           "effrad: значение 4 (lat = 95): Географическая широта должна находиться в диапазоне "
           "[0;90]\n"}},
-        {{"20", "10", "0.5", "45.0", "25", "1.01"},
+        // A whole-valued real is the whole degree it is; a fraction or a negative latitude is
+        // told what a latitude must be.
+        {{"20", "10", "0.5", "45.0", "25", "0.95"}, {0, "95.78\n", ""}},
+        {{"20", "10", "0.5", "4.5e1", "25", "0.95"}, {0, "95.78\n", ""}},
+        {{"20", "10", "0.5", "45.", "25", "0.95"}, {0, "95.78\n", ""}},
+        {{"20", "10", "0.5", "55.75", "25", "1.01"},
          {1, "",
-          "effrad: значение 4 (lat = 45.0): Ошибка при вводе данных. Нужно ввести число.\n"
+          "effrad: значение 4 (lat = 55.75): Географическая широта задается целым числом "
+          "градусов от 0 до 90\n"
           "effrad: значение 6 (eps = 1.01): d должна находиться в диапазоне [0;1]\n"}},
+        {{"20", "10", "0.5", "-5", "25", "0.95"},
+         {1, "",
+          "effrad: значение 4 (lat = -5): Географическая широта задается целым числом "
+          "градусов от 0 до 90\n"}},
+        // A value that starts with a minus sign is a value; control characters are escaped.
+        {{"-inf", "10", "nan", "45", "25", "\x1b]0;pwned\a"},
+         {1, "",
+          "effrad: значение 1 (T = -inf): Ошибка при вводе данных. Нужно ввести число.\n"
+          "effrad: значение 3 (n = nan): нет значения\n"
+          "effrad: значение 6 (eps = \\x1b]0;pwned\\x07): Ошибка при вводе данных. Нужно "
+          "ввести число.\n"}},
         {{"-31", "10", "0.5", "45", "201", " 0.95"},
          {1, "",
           "effrad: значение 1 (T = -31): Должна находиться в диапазоне [-30;50].\n"
@@ -90,7 +114,6 @@ TEST(Calculation, PrintsTheFluxOrWhatIsWrongWithEachValue) {
 TEST(Table, ReadsEveryLayoutAndWritesTsv) {
     const Outcome got = table(
         "# station 27612, January\n"
-        "T, Td, n, lat, T0, eps\n"
         "20,10,0.5,45,25,0.95\r\n"
         "\n"
         "  -5\t-10   0.3 $3C\t-8 0.95  \n"
@@ -122,9 +145,9 @@ TEST(Table, RowsWithProblemsGetAnEmptyFluxAndAMessageAndTheRestGoesOn) {
               "20\t10\t0.5\t45\t25\t0.95\t95.78\n"
               "T\tTd\tn\tlat\tT0\teps\t\n"
               "20\t1O\t1.5\t45\t25\t0.95\t\n"
-              "20\t10\t0.5\t\t\t\t\n"
+              "\t\t\t\t\t\t\n"  // the values cannot be placed: none is written
               "20\t\t0.5\t45\t25\t0.95\t\n"
-              "20\t10\t0.5\t45\t25\t0.95\t\n"
+              "\t\t\t\t\t\t\n"
               "10\t2\t0\t60\t12\t0.9\t92.22\n");
     EXPECT_EQ(got.errors,
               "effrad: строка 2, столбец 1 (T): Ошибка при вводе данных. Нужно ввести число.\n"
@@ -138,7 +161,7 @@ TEST(Table, RowsWithProblemsGetAnEmptyFluxAndAMessageAndTheRestGoesOn) {
               "effrad: строка 3, столбец 3 (n): Степень облачности n должна находиться в "
               "диапазоне [0;1]\n"
               "effrad: строка 4: нужно 6 значений, найдено 3\n"
-              "effrad: строка 5, столбец 2 (Td): Ошибка при вводе данных. Нужно ввести число.\n"
+              "effrad: строка 5, столбец 2 (Td): нет значения\n"
               "effrad: строка 6: нужно 6 значений, найдено 7\n");
 }
 
@@ -217,6 +240,191 @@ TEST(Table, ReadingInAnyPiecesGivesTheSameAndLongLinesAreRefused) {
               "\t\t\t\t\t\t\n"
               "10\t2\t0\t60\t12\t0.9\t92.22\n");
     EXPECT_EQ(whole.errors, "effrad: строка 2: строка длиннее 65536 байт\n");
+}
+
+}  // namespace
+}  // namespace effrad
+
+namespace effrad {
+namespace {
+
+// Hands out `input`, then fails the way a disk or a directory does.
+class FailingSource final : public ByteSource {
+public:
+    FailingSource(std::string_view input, std::size_t piece) : rest_(input), piece_(piece) {}
+    std::size_t read(char* buffer, std::size_t size) override {
+        if (rest_.empty()) throw ReadError("Input/output error");
+        const std::size_t n = std::min({size, rest_.size(), piece_});
+        rest_.copy(buffer, n);
+        rest_.remove_prefix(n);
+        return n;
+    }
+
+private:
+    std::string_view rest_;
+    std::size_t piece_;
+};
+
+TEST(Table, AFailedReadIsAnErrorAfterTheRowsBeforeIt) {
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+        SCOPED_TRACE(piece);
+        FailingSource in("20 10 0.5 45 25 0.95\n10 2 0 6", piece);
+        MemorySink out, errors;
+        TableOptions options;
+        EXPECT_EQ(run_table(in, "obs.txt", out, errors, options), ExitStatus::CannotRead);
+        EXPECT_EQ(out.text, "T\tTd\tn\tlat\tT0\teps\tF\n20\t10\t0.5\t45\t25\t0.95\t95.78\n");
+        EXPECT_EQ(errors.text, "effrad: obs.txt: Input/output error\n");
+    }
+}
+
+// Real data as researchers' files hold it: each case is a whole input, its output and messages.
+TEST(Table, RealDataKeepsEveryRowInItsColumns) {
+    struct Case {
+        std::string_view name;
+        std::string input;
+        int status;
+        std::string out;
+        std::string errors;
+        TableOptions options = {};
+    };
+    TableOptions full;
+    full.full = true;
+    TableOptions tsv;
+    tsv.output = TableOptions::Output::Tsv;
+    TableOptions renamed;
+    renamed.columns.aliases = {{"T", "temp"}, {"Td", "dew"}};
+    const std::vector<Case> cases = {
+        {"columns by name in any order, the others passed through, quotes as RFC 4180",
+         "\xEF\xBB\xBFstation,date,eps,T,Td,n,lat,T0,note\n"
+         "27612,2024-01-05,0.95,20,10,0.5,45,25,\"clear, calm\"\n"
+         "\"Moscow \"\"VDNKh\"\"\",2024-01-06,0.95,20,10,1.5,45,25,\n",
+         1,
+         "station,date,eps,T,Td,n,lat,T0,note,F\n"
+         "27612,2024-01-05,0.95,20,10,0.5,45,25,\"clear, calm\",95.78\n"
+         "\"Moscow \"\"VDNKh\"\"\",2024-01-06,0.95,20,10,1.5,45,25,,\n",
+         "effrad: строка 3, столбец 6 (n): Степень облачности n должна находиться в "
+         "диапазоне [0;1]\n"},
+        {"a row that cannot be split keeps only the columns before the six",
+         "station,date,T,Td,n,lat,T0,eps\n"
+         "27612,2024-01-05,20,10,0,5,45,25,0,95\n",
+         1, "station,date,T,Td,n,lat,T0,eps,F\n27612,2024-01-05,,,,,,,\n",
+         "effrad: строка 2: нужно 8 значений, найдено 10; если в числах десятичная запятая, "
+         "поля разделяются точкой с запятой\n"},
+        {"--full: valid, refused and wrong-count rows have the same number of fields",
+         "20 10 0.5 45 25 0.95\n20 10 0.5 45 25 7\n20 10\n", 1,
+         "T\tTd\tn\tlat\tT0\teps\tF\tF1\tKT\tKV\tCOB\tKOB\tF0\n"
+         "20\t10\t0.5\t45\t25\t0.95\t95.78\t418.73826858531606\t29.30743138007475\t"
+         "0.20699999999999999\t0.69999999999999996\t0.82499999999999996\t95.776586237845478\n"
+         "20\t10\t0.5\t45\t25\t7\t\t\t\t\t\t\t\n"
+         "\t\t\t\t\t\t\t\t\t\t\t\t\n",
+         "effrad: строка 2, столбец 6 (eps): d должна находиться в диапазоне [0;1]\n"
+         "effrad: строка 3: нужно 6 значений, найдено 2\n",
+         full},
+        {"semicolons: decimal commas, in and out", "lat;T;Td;n;T0;eps\n45;20;10;0,5;25;0,95\n", 0,
+         "lat;T;Td;n;T0;eps;F\n45;20;10;0,5;25;0,95;95,78\n", ""},
+        {"semicolons without a header, a trailing separator, --output tsv",
+         "20;10;0,5;45;25;0,95;\n20,10,0.5,45,25,0.95,\n", 0,
+         "T\tTd\tn\tlat\tT0\teps\tF\n20\t10\t0,5\t45\t25\t0,95\t95.78\n"
+         "20\t10\t0.5\t45\t25\t0.95\t95.78\n",
+         "", tsv},
+        {"--columns names the entries' columns",
+         "Temp\tdew\tn\tlat\tT0\teps\n20\t10\t0.5\t45\t25\t0.95\n", 0,
+         "Temp\tdew\tn\tlat\tT0\teps\tF\n20\t10\t0.5\t45\t25\t0.95\t95.78\n", "", renamed},
+        {"a latitude from a data frame, missing values",
+         "20,10,0.5,45.0,25,0.95\n20,10,0.5,55.75,25,0.95\nNA,,nan,45,25,0.95\n", 1,
+         "T\tTd\tn\tlat\tT0\teps\tF\n20\t10\t0.5\t45.0\t25\t0.95\t95.78\n"
+         "20\t10\t0.5\t55.75\t25\t0.95\t\nNA\t\tnan\t45\t25\t0.95\t\n",
+         "effrad: строка 2, столбец 4 (lat): Географическая широта задается целым числом "
+         "градусов от 0 до 90\n"
+         "effrad: строка 3, столбец 1 (T): нет значения\n"
+         "effrad: строка 3, столбец 2 (Td): нет значения\n"
+         "effrad: строка 3, столбец 3 (n): нет значения\n"},
+        {"a first line without numbers that names no columns is data, and said so", ",,,,,\n", 1,
+         "T\tTd\tn\tlat\tT0\teps\tF\n\t\t\t\t\t\t\n",
+         "effrad: строка 1: в ней нет чисел, но как заголовок она не называет столбцы T, Td, "
+         "n, lat, T0, eps; она читается как данные\n"
+         "effrad: строка 1, столбец 1 (T): нет значения\n"
+         "effrad: строка 1, столбец 2 (Td): нет значения\n"
+         "effrad: строка 1, столбец 3 (n): нет значения\n"
+         "effrad: строка 1, столбец 4 (lat): нет значения\n"
+         "effrad: строка 1, столбец 5 (T0): нет значения\n"
+         "effrad: строка 1, столбец 6 (eps): нет значения\n"},
+        {"control characters are escaped, a tab never shifts a column; CR alone ends a line",
+         "25,18,0.3,10,5,0.97\t12.34\r\x1b[31m\x07,1,2,3,4,5\r", 1,
+         "T\tTd\tn\tlat\tT0\teps\tF\n25\t18\t0.3\t10\t5\t0.97\\x0912.34\t\n"
+         "\\x1b[31m\\x07\t1\t2\t3\t4\t5\t\n",
+         "effrad: строка 1, столбец 6 (eps): Ошибка при вводе данных. Нужно ввести число.\n"
+         "effrad: строка 2, столбец 1 (T): Ошибка при вводе данных. Нужно ввести число.\n"
+         "effrad: строка 2, столбец 3 (n): Степень облачности n должна находиться в "
+         "диапазоне [0;1]\n"
+         "effrad: строка 2, столбец 6 (eps): d должна находиться в диапазоне [0;1]\n"},
+        {"where tabs separate the fields, a line of tabs is a row of empty fields",
+         "station\tT\tTd\tn\tlat\tT0\teps\n\t\t\t\t\t\t\n", 1,
+         "station\tT\tTd\tn\tlat\tT0\teps\tF\n\t\t\t\t\t\t\t\n",
+         "effrad: строка 2, столбец 2 (T): нет значения\n"
+         "effrad: строка 2, столбец 3 (Td): нет значения\n"
+         "effrad: строка 2, столбец 4 (n): нет значения\n"
+         "effrad: строка 2, столбец 5 (lat): нет значения\n"
+         "effrad: строка 2, столбец 6 (T0): нет значения\n"
+         "effrad: строка 2, столбец 7 (eps): нет значения\n"},
+        {"a line of NUL bytes is a row", std::string(6, '\0') + "\n", 1,
+         "T\tTd\tn\tlat\tT0\teps\tF\n\t\t\t\t\t\t\n",
+         "effrad: строка 1: в ней нет чисел, но как заголовок она не называет столбцы T, Td, "
+         "n, lat, T0, eps; она читается как данные\n"
+         "effrad: строка 1: нужно 6 значений, найдено 1\n"},
+        {"UTF-16 by its byte-order mark",
+         std::string("\xFF\xFE"
+                     "2\0"
+                     "0\0",
+                     6),
+         2, "", "effrad: obs.csv: текст в кодировке UTF-16LE, а читается только UTF-8\n"},
+        {"UTF-16 by its NULs",
+         std::string("2\0"
+                     "0\0"
+                     " \0"
+                     "1\0",
+                     8),
+         2, "", "effrad: obs.csv: текст в кодировке UTF-16LE, а читается только UTF-8\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{4096}}) {
+            const Outcome got = table(c.input, c.options, piece);
+            EXPECT_EQ(got.status, c.status);
+            EXPECT_EQ(got.out, c.out);
+            EXPECT_EQ(got.errors, c.errors);
+        }
+    }
+}
+
+// Reads from a pipe where each line comes only once the answer to the one before it is out.
+class AnsweringSource final : public ByteSource {
+public:
+    AnsweringSource(std::vector<std::string> lines, const MemorySink& out)
+        : lines_(std::move(lines)), out_(out) {}
+    std::size_t read(char* buffer, std::size_t size) override {
+        if (next_ == lines_.size()) return 0;
+        // Every line so far has its row in the output (and the header one more).
+        const auto rows =
+            static_cast<std::size_t>(std::count(out_.text.begin(), out_.text.end(), '\n'));
+        EXPECT_EQ(rows, next_ == 0 ? 0 : next_ + 1) << "before line " << next_ + 1;
+        const std::string& line = lines_[next_++];
+        line.copy(buffer, std::min(size, line.size()));
+        return std::min(size, line.size());
+    }
+
+private:
+    std::vector<std::string> lines_;
+    const MemorySink& out_;
+    std::size_t next_ = 0;
+};
+
+TEST(Table, EachRowIsWrittenBeforeTheNextReadWaits) {
+    MemorySink out, errors;
+    AnsweringSource in({"20 10 0.5 45 25 0.95\n", "20 10 0.5 45 25 2\n", "10 2 0 60 12 0.9\n"},
+                       out);
+    EXPECT_EQ(run_table(in, "-", out, errors, TableOptions{}), ExitStatus::ValueRefused);
+    EXPECT_EQ(std::count(out.text.begin(), out.text.end(), '\n'), 4);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "entry_table.h"
+
 namespace effrad {
 namespace {
 
@@ -57,6 +59,17 @@ TEST(CommandLine, PicksTheMode) {
         {{"--help=yes"}, Mode::Usage, {}},
         {{"--full"}, Mode::Usage, {}},
         {{"--table", "a", "b"}, Mode::Usage, {}},
+        // One "-" and no number syntax: a value when it makes six values, else an option.
+        {{"-inf", "10", "0.5", "45", "25", "0.95"},
+         Mode::Calculate,
+         {"-inf", "10", "0.5", "45", "25", "0.95"}},
+        {{"-inf", "10"}, Mode::Usage, {}},
+        {{"--table", "-q"}, Mode::Usage, {}},
+        {{"-V"}, Mode::Version, {}},
+        {{"--table", "--output", "csv", "--columns", "T=temp"}, Mode::Table, {}},
+        {{"--table", "--output=xml"}, Mode::Usage, {}},
+        {{"--table", "--columns", "X=temp"}, Mode::Usage, {}},
+        {{"--output", "csv"}, Mode::Usage, {}},  // only with --table
     };
     for (const Case& c : cases) {
         std::string line;
@@ -68,7 +81,7 @@ TEST(CommandLine, PicksTheMode) {
         EXPECT_EQ(command.values, c.values);
         if (c.mode == Mode::Table) {
             EXPECT_EQ(command.table, c.table);
-            EXPECT_EQ(command.full, c.full);
+            EXPECT_EQ(command.table_options.full, c.full);
         }
         EXPECT_EQ(command.problem.empty(), c.mode != Mode::Usage);
     }
@@ -77,6 +90,25 @@ TEST(CommandLine, PicksTheMode) {
 TEST(CommandLine, HelpWinsOverEverythingElse) {
     EXPECT_EQ(parse({"20", "--help"}).mode, Mode::Help);
     EXPECT_EQ(parse({"--table", "-h"}).mode, Mode::Help);
+}
+
+// The help fits a 79-column terminal, and names every entry and quantity of the entry table.
+TEST(CommandLine, HelpFits79ColumnsAndNamesEveryEntry) {
+    const std::string help = help_text();
+    std::size_t start = 0;
+    while (start < help.size()) {
+        const std::size_t end = help.find('\n', start);
+        const std::string line = help.substr(start, end - start);
+        std::size_t columns = 0;
+        for (const char c : line)
+            columns += (static_cast<unsigned char>(c) & 0xC0u) != 0x80u ? 1 : 0;
+        EXPECT_LE(columns, 79u) << line;
+        start = end + 1;
+    }
+    for (const EntryRow& row : kEntryRows)
+        EXPECT_NE(help.find("  " + std::string(row.name) + " "), std::string::npos) << row.name;
+    for (const QuantityRow& quantity : kQuantityRows)
+        EXPECT_NE(help.find(" " + std::string(quantity.name)), std::string::npos) << quantity.name;
 }
 
 TEST(CommandLine, ProblemsNameWhatIsWrong) {

@@ -34,14 +34,14 @@ using test_support::ScriptedKeyboard;
 const std::vector<std::string> kFirstExample(kWorkedExample.begin(), kWorkedExample.end());
 
 struct Outcome {
-    int status;
+    ExitStatus status;
     std::string transcript;
 };
 
 Outcome run(std::vector<std::string> lines) {
     RecordingConsole console;
     ScriptedKeyboard keyboard(console, std::move(lines));
-    const int status = Dialogue(console, keyboard).run();
+    const ExitStatus status = Dialogue(console, keyboard).run();
     return {status, console.transcript};
 }
 
@@ -63,7 +63,7 @@ std::string worked_example_cycle() {
 
 TEST(Dialogue, WholeRunWithItsColoursAndRepeatQuestion) {
     const Outcome r = run(join({kFirstExample, {"yes", "y"}, kFirstExample, {"N"}}));
-    EXPECT_EQ(r.status, kExitDone);
+    EXPECT_EQ(r.status, ExitStatus::Done);
     const std::string cycle = worked_example_cycle();
     EXPECT_EQ(r.transcript,
               cat("[clear]", kBanner, "\n|\n|", cycle, kQuestion, "|yes\n|", kAnswerMessage, "\n|",
@@ -84,7 +84,7 @@ TEST(Dialogue, EachAcceptedAnswer) {
         std::string expected =
             cat("[clear]", kBanner, "\n|\n|", cycle, kQuestion, "|", c.answer, "\n|");
         if (c.cycles == 2) expected += cat(cycle, kQuestion, "|n\n|");
-        EXPECT_EQ(r.status, kExitDone) << c.answer;
+        EXPECT_EQ(r.status, ExitStatus::Done) << c.answer;
         EXPECT_EQ(r.transcript, expected) << c.answer;
     }
 }
@@ -92,7 +92,7 @@ TEST(Dialogue, EachAcceptedAnswer) {
 TEST(Dialogue, AnswersAreComparedWhole) {
     for (const std::string answer : {"", " y", "y ", "yes", "no", "д", "н", "Y Y"}) {
         const Outcome r = run(join({kFirstExample, {answer, "n"}}));
-        EXPECT_EQ(r.status, kExitDone);
+        EXPECT_EQ(r.status, ExitStatus::Done);
         EXPECT_NE(r.transcript.find(cat("|", answer, "\n|", kAnswerMessage, "\n|")),
                   std::string::npos)
             << '"' << answer << '"';
@@ -142,7 +142,7 @@ TEST(Dialogue, RangeChecksAreInclusive) {
             lines.insert(lines.begin() + static_cast<long>(c.row) + 1, kFirstExample[c.row]);
         const Outcome r = run(join({lines, {"n"}}));
         const std::string name = "row " + std::to_string(c.row + 1) + " value " + c.value;
-        EXPECT_EQ(r.status, kExitDone) << name;
+        EXPECT_EQ(r.status, ExitStatus::Done) << name;
         if (!c.message.empty()) {
             EXPECT_NE(r.transcript.find(cat("|", c.value, "\n|", c.message, "\n|")),
                       std::string::npos)
@@ -156,11 +156,11 @@ TEST(Dialogue, RangeChecksAreInclusive) {
 
 TEST(Dialogue, EndOfInputEndsTheRunAndItsLastLine) {
     const Outcome during_entry = run({"20", "10"});
-    EXPECT_EQ(during_entry.status, kExitInputEnded);
+    EXPECT_EQ(during_entry.status, ExitStatus::InputEnded);
     EXPECT_TRUE(during_entry.transcript.ends_with(cat(kPrompts[2], "|\n|")));
 
     const Outcome at_question = run(join({kFirstExample, {"maybe"}}));
-    EXPECT_EQ(at_question.status, kExitDone);
+    EXPECT_EQ(at_question.status, ExitStatus::Done);
     EXPECT_TRUE(at_question.transcript.ends_with(cat(kQuestion, "|\n|")));
 }
 

@@ -28,10 +28,6 @@
 
 namespace effrad {
 
-// The status a run ends with, at once, when its output cannot be written (a full disk, a closed
-// output, a terminal that went away): whatever the dialogue does next would be lost.
-inline constexpr int kExitOutputFailed = 3;
-
 // The console and the keyboard line input of one run. Destroying it writes out any output still
 // collected and gives back whatever the platform changed for the run (a terminal's settings and
 // colours, signal handlers).
@@ -56,8 +52,11 @@ std::vector<std::string> program_arguments(int argc, char** argv);
 ByteSink& standard_output();
 ByteSink& standard_error();
 
+// The standard streams throw WriteError when their output cannot be written (a full disk, a
+// closed output, a terminal that went away): main ends the run with the write-error status.
+//
 // A file to read, or standard input for "-"; nullptr when it cannot be opened, with the system's
-// reason in `reason`.
+// reason in `reason`. Its reads throw ReadError when it fails (a directory, an I/O error).
 std::unique_ptr<ByteSource> open_input(std::string_view path, std::string& reason);
 
 }  // namespace effrad

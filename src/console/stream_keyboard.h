@@ -7,31 +7,28 @@
 #include "console/console.h"
 #include "console/keyboard_lines.h"
 #include "text/byte_stream.h"
+#include "text/line_source.h"
 
 namespace effrad {
 
 class StreamKeyboard final : public KeyboardLines {
 public:
-    StreamKeyboard(ByteSource& input, Console& console) : input_(input), console_(console) {}
+    StreamKeyboard(ByteSource& input, Console& console)
+        : lines_(input, kMaxLineBytes, false), console_(console) {}
 
     // A line ends at LF or CR LF; a last line without a line end counts too. It is decoded from
     // UTF-8 as typed keys are (control characters kept; a character CP866 lacks, and each
     // malformed sequence, kept as '?') and cut at kMaxLineLength characters, however long it is.
+    // A UTF-8 byte-order mark at the start of the input is passed over.
     std::optional<std::string> read_line() override;
 
 private:
-    static constexpr std::size_t kChunk = 4096;  // read at a time
+    // Enough bytes for kMaxLineLength characters of any length in UTF-8.
+    static constexpr std::size_t kMaxLineBytes = 4 * kMaxLineLength + 4;
 
-    // The next byte of the input; nullopt at its end.
-    std::optional<char> next_byte();
-    // Takes a run of plain ASCII from what has been read; true when there was one.
-    bool take_ascii_run(std::string& line);
-
-    ByteSource& input_;
+    LineSource lines_;
     Console& console_;
-    std::string buffer_;
-    std::size_t next_ = 0;
-    bool ended_ = false;
+    bool first_ = true;
 };
 
 }  // namespace effrad

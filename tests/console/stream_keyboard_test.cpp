@@ -104,3 +104,28 @@ TEST(StreamKeyboard, EmptyInputHasNoLines) {
 
 }  // namespace
 }  // namespace effrad
+
+namespace effrad {
+namespace {
+
+// A byte-order mark that Windows tools write is no part of the first line; a failed read is no
+// end of the input.
+TEST(StreamKeyboard, PassesOverAByteOrderMarkAndReportsAFailedRead) {
+    test_support::RecordingConsole console;
+    test_support::MemorySource input(
+        "\xEF\xBB\xBF"
+        "20\n",
+        2);
+    StreamKeyboard keyboard(input, console);
+    EXPECT_EQ(keyboard.read_line(), std::optional<std::string>("20"));
+
+    class Failing final : public ByteSource {
+    public:
+        std::size_t read(char*, std::size_t) override { throw ReadError("Is a directory"); }
+    } failing;
+    StreamKeyboard failing_keyboard(failing, console);
+    EXPECT_THROW(failing_keyboard.read_line(), ReadError);
+}
+
+}  // namespace
+}  // namespace effrad

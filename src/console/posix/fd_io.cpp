@@ -6,8 +6,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "console/platform.h"
-
 namespace effrad {
 
 namespace {
@@ -51,11 +49,7 @@ void FdSink::write(std::string_view bytes) {
 }
 
 void end_for_write_error(int error) {
-    std::string message = "effrad: write error: ";
-    message += std::strerror(error);
-    message += '\n';
-    write_all(STDERR_FILENO, message);  // standard error may be gone too: nothing more to do
-    ::_exit(kExitOutputFailed);
+    throw WriteError(std::strerror(error));
 }
 
 std::size_t FdSource::read(char* buffer, std::size_t size) {
@@ -70,12 +64,21 @@ std::size_t FdSource::read(char* buffer, std::size_t size) {
             continue;
         }
         ended_ = true;
+        if (n < 0) throw ReadError(std::strerror(errno));
     }
     return 0;
 }
 
 CollectingFdSink::CollectingFdSink(int fd) : fd_(fd) {
     collected_.reserve(kCapacity);
+}
+
+CollectingFdSink::~CollectingFdSink() {
+    try {
+        flush();
+    } catch (const WriteError& error) {
+        defer_write_error(error.what());
+    }
 }
 
 void CollectingFdSink::write(std::string_view bytes) {

@@ -16,8 +16,8 @@ namespace effrad {
 // terminal or pipe, a full disk).
 bool write_all(int fd, std::string_view bytes);
 
-// Output that cannot be written ends the program: "effrad: write error: " and the system's
-// reason for `error` (an errno value) on standard error, and the status kExitOutputFailed.
+// Output that cannot be written ends the program: throws WriteError with the system's reason for
+// `error` (an errno value); main reports it and ends with the write-error status.
 [[noreturn]] void end_for_write_error(int error);
 
 // A descriptor owned for the run: closed when it goes.
@@ -43,7 +43,7 @@ public:
 };
 
 // A descriptor as a byte source. Waiting costs no CPU time, also on a non-blocking descriptor;
-// with a waiter, the waiter does the waiting.
+// with a waiter, the waiter does the waiting. A failed read throws ReadError.
 class FdSource final : public ByteSource {
 public:
     explicit FdSource(int fd, InputWaiter* waiter = nullptr) : fd_(fd), waiter_(waiter) {}
@@ -75,7 +75,7 @@ public:
     static constexpr std::size_t kCapacity = std::size_t{64} * 1024;
 
     explicit CollectingFdSink(int fd);
-    ~CollectingFdSink() override { flush(); }
+    ~CollectingFdSink() override;
     CollectingFdSink(const CollectingFdSink&) = delete;
     CollectingFdSink& operator=(const CollectingFdSink&) = delete;
 

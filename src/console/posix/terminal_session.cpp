@@ -168,6 +168,14 @@ TerminalSession::TerminalSession(int input_fd, int output_fd, bool raw_input)
     if (raw_) ::tcsetattr(input_fd, TCSADRAIN, &g_state.raw);
 }
 
+TerminalSession::~TerminalSession() {
+    try {
+        restore();
+    } catch (const WriteError& error) {
+        defer_write_error(error.what());
+    }
+}
+
 void TerminalSession::restore() {
     if (!active_) return;
     active_ = false;

@@ -27,7 +27,7 @@ public:
     // Takes over the terminal on `output_fd`; with `raw_input`, `input_fd` (a terminal too) is
     // put into raw mode. One session at a time per process: signal handlers are process-wide.
     TerminalSession(int input_fd, int output_fd, bool raw_input);
-    ~TerminalSession() { restore(); }
+    ~TerminalSession();
     TerminalSession(const TerminalSession&) = delete;
     TerminalSession& operator=(const TerminalSession&) = delete;
 
@@ -43,7 +43,7 @@ public:
     // Sends bytes to the terminal. They are collected and written together when the program
     // waits (wait() finds no input to read), when much has collected, and when the terminal is
     // given back, so that a key, or a paste, and all it draws cost one write(2). When the terminal
-    // takes them no more (it has gone away), the program ends with kExitOutputFailed.
+    // takes them no more (it has gone away), the program ends with the write-error status.
     void write(std::string_view bytes);
 
     // The lowest row of the terminal that shows anything once the bytes written so far have gone
@@ -52,7 +52,7 @@ public:
     void set_last_row(int row);
 
     // Gives everything back: terminal settings, colours, signal handlers. Idempotent. When the
-    // colours can no longer be sent, the program ends with kExitOutputFailed.
+    // colours can no longer be sent, the program ends with the write-error status.
     void restore();
 
     // Ctrl+C: gives the terminal back and ends the process by SIGINT's default action.

@@ -1,0 +1,95 @@
+#include "text/line_source.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace effrad {
+
+namespace {
+
+constexpr std::size_t kReadSize = std::size_t{64} * 1024;
+
+}  // namespace
+
+LineSource::LineSource(ByteSource& input, std::size_t max_length, bool lone_cr_ends_line)
+    : input_(input), max_length_(max_length), lone_cr_ends_line_(lone_cr_ends_line) {
+    buffer_.resize(max_length_ + kReadSize);
+}
+
+bool LineSource::will_read() const {
+    if (ended_) return false;
+    const char* from = buffer_.data() + scan_;
+    const std::size_t size = end_ - scan_;
+    if (std::memchr(from, '\n', size) != nullptr) return false;
+    if (!lone_cr_ends_line_) return true;
+    // A CR ends a line once the byte after it is there (it may make CR LF).
+    const void* cr = std::memchr(from, '\r', size);
+    return cr == nullptr || static_cast<const char*>(cr) + 1 == buffer_.data() + end_;
+}
+
+bool LineSource::fill() {
+    if (ended_) return false;
+    if (begin_ > 0) {  // keep the start of the current line, drop what was given
+        const std::size_t kept = end_ - begin_;
+        std::memmove(buffer_.data(), buffer_.data() + begin_, kept);
+        scan_ -= begin_;
+        end_ = kept;
+        begin_ = 0;
+    }
+    if (scan_ >= max_length_) {  // a line too long: keep its start, drop what has been searched
+        too_long_ = true;
+        std::memmove(buffer_.data() + max_length_, buffer_.data() + scan_, end_ - scan_);
+        end_ = max_length_ + (end_ - scan_);
+        scan_ = max_length_;
+    }
+    const std::size_t n = input_.read(buffer_.data() + end_, buffer_.size() - end_);
+    if (n == 0) {
+        ended_ = true;
+        return false;
+    }
+    end_ += n;
+    return true;
+}
+
+std::optional<LineSource::Line> LineSource::next() {
+    for (;;) {
+        // The first line end from where the search stopped: LF, or CR too.
+        const char* from = buffer_.data() + scan_;
+        const char* found = nullptr;
+        if (lone_cr_ends_line_) {
+            const char* const to = buffer_.data() + end_;
+            found = std::find_if(from, to, [](char c) { return c == '\n' || c == '\r'; });
+            if (found == to) found = nullptr;
+        } else {
+            found = static_cast<const char*>(std::memchr(from, '\n', end_ - scan_));
+        }
+        if (found == nullptr) {
+            scan_ = end_;
+            if (fill()) continue;
+            if (begin_ == end_ && !too_long_) return std::nullopt;
+        } else if (*found == '\r' && found + 1 == buffer_.data() + end_ && !ended_) {
+            // CR LF or a lone CR: that needs the next byte
+            scan_ = static_cast<std::size_t>(found - buffer_.data());
+            fill();
+            continue;
+        }
+        std::size_t stop =
+            found != nullptr ? static_cast<std::size_t>(found - buffer_.data()) : end_;
+        std::size_t next = stop;
+        if (found != nullptr) {
+            next = stop + 1;
+            if (*found == '\r' && next < end_ && buffer_[next] == '\n') ++next;  // CR LF
+        }
+        if ((found == nullptr || *found == '\n') && stop > begin_ && buffer_[stop - 1] == '\r') {
+            --stop;  // CR LF found at its LF, or a CR that ends the input
+        }
+        const Line line{
+            std::string_view(buffer_.data() + begin_, std::min(stop - begin_, max_length_)),
+            too_long_ || stop - begin_ > max_length_};
+        begin_ = scan_ = next;
+        too_long_ = false;
+        return line;
+    }
+}
+
+}  // namespace effrad

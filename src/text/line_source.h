@@ -1,0 +1,49 @@
+// The lines of a byte source, as the piped keyboard and the table mode read them: without their
+// line end, split where they end however the source hands the bytes out, in bounded memory.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "text/byte_stream.h"
+
+namespace effrad {
+
+class LineSource {
+public:
+    struct Line {
+        std::string_view text;  // valid until the next call to next()
+        bool too_long;          // the line had more than max_length bytes: text is its start
+    };
+
+    // A line ends at LF or CR LF, and also at a lone CR when `lone_cr_ends_line` (otherwise a lone
+    // CR is part of the line); a last line without a line end counts too, a CR at its end is
+    // dropped.
+    LineSource(ByteSource& input, std::size_t max_length, bool lone_cr_ends_line);
+
+    // The next line; nullopt at the end of the input. A ReadError of the source passes through,
+    // after every complete line before it has been given.
+    std::optional<Line> next();
+
+    // True when the next call to next() reads from the source first, and may wait for it: the
+    // moment to have written out everything the lines so far gave.
+    bool will_read() const;
+
+private:
+    // Reads more into the buffer after end_; false at the end of the input.
+    bool fill();
+
+    ByteSource& input_;
+    std::size_t max_length_;
+    bool lone_cr_ends_line_;
+    std::string buffer_;
+    std::size_t begin_ = 0;  // the current line starts here
+    std::size_t scan_ = 0;   // searched for a line end up to here
+    std::size_t end_ = 0;    // bytes read up to here
+    bool too_long_ = false;  // the current line went past max_length_: the rest is dropped
+    bool ended_ = false;
+};
+
+}  // namespace effrad

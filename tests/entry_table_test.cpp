@@ -1,0 +1,73 @@
+#include "entry_table.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace effrad {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// What the Python module asks of six numbers: the first refused one, by index and message.
+TEST(EntryTable, CheckValuesNamesTheFirstRefusedEntry) {
+    struct Case {
+        std::array<double, 6> values;
+        bool check_ranges;
+        std::optional<std::size_t> index;
+        std::string message;  // UTF-8
+    };
+    const std::string latitude = "Географическая широта задается целым числом градусов от 0 до 90";
+    const Case cases[] = {
+        {{20, 10, 0.5, 45, 25, 0.95}, true, std::nullopt, ""},
+        {{kNaN, 10, 0.5, kNaN, 25, 0.95}, true, std::nullopt, ""},  // missing, never refused
+        {{20, 10, 1.5, 95, 25, 0.95},
+         true,
+         2,
+         "Степень облачности n должна находиться в диапазоне [0;1]"},
+        {{20, 10, 1.5, 95, 25, 0.95}, false, std::nullopt, ""},
+        {{20, 10, 0.5, 45.5, 25, 0.95}, false, 3, latitude},
+        {{20, 10, 0.5, INFINITY, 25, 0.95}, false, 3, latitude},
+        {{20, 10, 0.5, 45, 201, 0.95}, true, 4, "Должна находиться в диапазоне [-50;200]."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.values));
+        const auto refused = check_values(c.values, c.check_ranges);
+        ASSERT_EQ(refused.has_value(), c.index.has_value());
+        if (!refused) continue;
+        EXPECT_EQ(refused->index, *c.index);
+        EXPECT_EQ(utf8_message(refused->message), c.message);
+    }
+    const Entries entries = entries_of(std::array<double, 6>{20, 10, 0.5, 45, 25, 0.95});
+    EXPECT_EQ(entries.GS, 45);
+    EXPECT_EQ(entries.D, 0.95);
+}
+
+TEST(EntryTable, DataTakesAWholeValuedLatitudeAndNamesMissingValues) {
+    const EntryRow& lat = kEntryRows[3];
+    for (const char* whole : {"45", "45.0", "45.", "4.5e1", "$2D", "0x2D", "+45.000"}) {
+        SCOPED_TRACE(whole);
+        EXPECT_EQ(check_data_entry(lat, whole).value, 45.0);
+    }
+    EXPECT_EQ(convert_latitude_value(45.0), std::optional<std::int16_t>(45));
+    EXPECT_EQ(convert_latitude_value(45.5), std::nullopt);
+    EXPECT_EQ(convert_latitude_value(-0.0), std::optional<std::int16_t>(0));
+    EXPECT_EQ(convert_latitude_value(kNaN), std::nullopt);
+    EXPECT_EQ(check_data_entry(lat, "55.75").message, kLatitudeDataMessage);
+    EXPECT_EQ(check_data_entry(lat, "-5").message, kLatitudeDataMessage);
+    EXPECT_EQ(check_data_entry(lat, "91").message, lat.message);  // above: the dialogue's range
+    EXPECT_EQ(check_data_entry(lat, "45,0").message, kEntryMessage);
+    for (const char* missing : {"", "NA", "na", "N/A", "NaN", "nan", "null", "NULL"}) {
+        SCOPED_TRACE(missing);
+        EXPECT_EQ(check_data_entry(kEntryRows[0], missing).message, kMissingMessage);
+    }
+    EXPECT_EQ(check_data_entry(kEntryRows[0], "nana").message, kEntryMessage);
+    // The dialogue's own check keeps its syntax: no real latitude there.
+    EXPECT_EQ(check_entry(lat, "45.0").message, kEntryMessage);
+}
+
+}  // namespace
+}  // namespace effrad
