@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -19,7 +18,8 @@ namespace effrad {
 namespace {
 
 // Writes through at once: a question is out before its answer is read. Output that cannot be
-// written ends the program, as on the other platforms.
+// written throws WriteError, which ends the program with the write-error status as on the other
+// platforms.
 class StdioSink final : public ByteSink {
 public:
     explicit StdioSink(std::FILE* file) : file_(file) {}
@@ -27,10 +27,7 @@ public:
         if (bytes.empty()) return;
         if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||
             std::fflush(file_) != 0) {
-            const std::string message =
-                std::string("effrad: write error: ") + std::strerror(errno) + "\n";
-            std::fputs(message.c_str(), stderr);
-            std::exit(kExitOutputFailed);
+            throw WriteError(std::strerror(errno));
         }
     }
 
@@ -51,7 +48,10 @@ public:
         std::size_t n = 0;
         while (n < size) {
             const int c = std::fgetc(file_);
-            if (c == EOF) break;
+            if (c == EOF) {
+                if (std::ferror(file_) != 0) throw ReadError(std::strerror(errno));
+                break;
+            }
             buffer[n++] = static_cast<char>(c);
             if (c == '\n') break;
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 #include <utility>
 
 #include "text/utf8.h"
@@ -22,6 +23,20 @@ constexpr bool is_low_surrogate(char16_t c) {
 
 }  // namespace
 
+std::string system_error_text(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message =
+        length > 0 ? to_utf8(std::wstring_view(text, length)) : "error " + std::to_string(error);
+    ::LocalFree(text);
+    while (!message.empty() &&
+           (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+        message.pop_back();
+    return message;
+}
+
 bool is_console(HANDLE handle) {
     DWORD mode = 0;
     return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
@@ -32,10 +47,13 @@ std::size_t HandleSource::read(char* buffer, std::size_t size) {
     DWORD n = 0;
     const auto wanted = static_cast<DWORD>(std::min(size, kChunk));
     // A pipe whose writer has gone fails with ERROR_BROKEN_PIPE; a file at its end reads 0.
-    if (!::ReadFile(handle_, buffer, wanted, &n, nullptr) || n == 0) {
+    if (!::ReadFile(handle_, buffer, wanted, &n, nullptr)) {
+        const DWORD error = ::GetLastError();
         ended_ = true;
-        return 0;
+        if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+        throw ReadError(system_error_text(error));
     }
+    if (n == 0) ended_ = true;
     return n;
 }
 
@@ -43,7 +61,10 @@ void HandleSink::write(std::string_view bytes) {
     while (!bytes.empty()) {
         DWORD n = 0;
         const auto wanted = static_cast<DWORD>(std::min(bytes.size(), kChunk));
-        if (!::WriteFile(handle_, bytes.data(), wanted, &n, nullptr) || n == 0) return;
+        if (!::WriteFile(handle_, bytes.data(), wanted, &n, nullptr)) {
+            throw WriteError(system_error_text(::GetLastError()));
+        }
+        if (n == 0) throw WriteError(system_error_text(ERROR_WRITE_FAULT));
         bytes.remove_prefix(n);
     }
 }
@@ -67,7 +88,10 @@ void TextSink::write(std::string_view bytes) {
     while (!rest.empty()) {
         DWORD n = 0;
         const auto wanted = static_cast<DWORD>(std::min(rest.size(), kChunk));
-        if (!::WriteConsoleW(handle_, rest.data(), wanted, &n, nullptr) || n == 0) return;
+        if (!::WriteConsoleW(handle_, rest.data(), wanted, &n, nullptr)) {
+            throw WriteError(system_error_text(::GetLastError()));
+        }
+        if (n == 0) throw WriteError(system_error_text(ERROR_WRITE_FAULT));
         rest.remove_prefix(n);
     }
 }

@@ -14,7 +14,12 @@ namespace effrad {
 // True for a handle of a console's input or screen buffer.
 bool is_console(HANDLE handle);
 
-// A pipe or a file as a byte source: ReadFile waits until bytes come or the writer has gone.
+// The system's text for an error code (GetLastError), in the user's language, as UTF-8 without
+// its line end.
+std::string system_error_text(DWORD error);
+
+// A pipe or a file as a byte source: ReadFile waits until bytes come or the writer has gone. A read
+// that fails otherwise throws ReadError.
 class HandleSource final : public ByteSource {
 public:
     explicit HandleSource(HANDLE handle) : handle_(handle) {}
@@ -25,7 +30,8 @@ private:
     bool ended_ = false;
 };
 
-// A pipe, a file or a console as a byte sink; a write that fails loses the rest of the bytes.
+// A pipe, a file or a console as a byte sink; a write that fails throws WriteError, so that the
+// program ends with the write-error status as on the other platforms.
 class HandleSink final : public ByteSink {
 public:
     explicit HandleSink(HANDLE handle) : handle_(handle) {}

@@ -30,21 +30,6 @@ private:
     HandleSource source_;
 };
 
-// The system's text for an error code, in the user's language, without its line end.
-std::string error_text(DWORD error) {
-    wchar_t* text = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string message =
-        length > 0 ? to_utf8(std::wstring_view(text, length)) : "error " + std::to_string(error);
-    ::LocalFree(text);
-    while (!message.empty() &&
-           (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
-        message.pop_back();
-    return message;
-}
-
 }  // namespace
 
 std::vector<std::string> program_arguments(int argc, char** argv) {
@@ -82,7 +67,7 @@ std::unique_ptr<ByteSource> open_input(std::string_view path, std::string& reaso
     const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        reason = error_text(::GetLastError());
+        reason = system_error_text(::GetLastError());
         return nullptr;
     }
     return std::make_unique<FileSource>(file);
