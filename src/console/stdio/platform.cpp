@@ -29,7 +29,7 @@ public:
             std::fflush(file_) != 0) {
             const std::string message =
                 std::string("effrad: write error: ") + std::strerror(errno) + "\n";
-            std::fputs(message.c_str(), stderr);
+            static_cast<void>(std::fputs(message.c_str(), stderr));
             std::exit(kExitOutputFailed);
         }
     }
