@@ -46,7 +46,8 @@ double in_range(std::uint64_t bits, double low, double high, bool typed) {
 
 std::string text(SoftExtended x) {
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%04X:%016" PRIX64, x.sign_exponent(), x.significand());
+    static_cast<void>(std::snprintf(buffer, sizeof buffer, "%04X:%016" PRIX64, x.sign_exponent(),
+                                    x.significand()));
     return buffer;
 }
 
@@ -78,8 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const effrad::Quantities unit = effrad::compute_effective_radiation_x87(e);
         expect(same_bits(soft, unit), [&] {
             char buffer[200];
-            std::snprintf(buffer, sizeof buffer, "entries %a %a %a %d %a %a: F0 %a, the unit's %a",
-                          e.T, e.TD, e.N, e.GS, e.T0, e.D, soft.F0, unit.F0);
+            static_cast<void>(std::snprintf(buffer, sizeof buffer,
+                                            "entries %a %a %a %d %a %a: F0 %a, the unit's %a", e.T,
+                                            e.TD, e.N, e.GS, e.T0, e.D, soft.F0, unit.F0));
             return std::string(buffer);
         });
         return 0;

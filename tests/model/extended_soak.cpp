@@ -15,14 +15,15 @@ using effrad::SoftExtended;
 using namespace effrad::test_support;
 
 void print(const char* what, SoftExtended x) {
-    std::fprintf(stderr, "%s %04X %016" PRIX64 "\n", what, x.sign_exponent(), x.significand());
+    static_cast<void>(
+        std::fprintf(stderr, "%s %04X %016" PRIX64 "\n", what, x.sign_exponent(), x.significand()));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s COUNT [SEED]\n", argv[0]);
+        static_cast<void>(std::fprintf(stderr, "usage: %s COUNT [SEED]\n", argv[0]));
         return 2;
     }
     const std::uint64_t count = std::strtoull(argv[1], nullptr, 10);
@@ -46,11 +47,11 @@ int main(int argc, char** argv) {
         const bool widen_ok = identical(SoftExtended(d), x87_widen(d));
         done += 5;
         if (!(add_ok && sub_ok && mul_ok && narrow_ok && widen_ok)) {
-            std::fprintf(stderr,
-                         "difference after %" PRIu64
-                         " comparisons: add %d sub %d mul %d "
-                         "narrow %d widen %d (d bits %016" PRIX64 ")\n",
-                         done, add_ok, sub_ok, mul_ok, narrow_ok, widen_ok, r0);
+            static_cast<void>(std::fprintf(stderr,
+                                           "difference after %" PRIu64
+                                           " comparisons: add %d sub %d mul %d "
+                                           "narrow %d widen %d (d bits %016" PRIX64 ")\n",
+                                           done, add_ok, sub_ok, mul_ok, narrow_ok, widen_ok, r0));
             print("a", a);
             print("b", b);
             print("soft a+b", a + b);
@@ -66,8 +67,8 @@ int main(int argc, char** argv) {
             const effrad::Entries e = admissible_entries(random);
             if (!same_bits(effrad::compute_effective_radiation_software(e),
                            effrad::compute_effective_radiation_x87(e))) {
-                std::fprintf(stderr, "entries differ: %a %a %a %d %a %a\n", e.T, e.TD, e.N, e.GS,
-                             e.T0, e.D);
+                static_cast<void>(std::fprintf(stderr, "entries differ: %a %a %a %d %a %a\n", e.T,
+                                               e.TD, e.N, e.GS, e.T0, e.D));
                 return 1;
             }
             ++done;

@@ -45,6 +45,6 @@ int main(int argc, char** argv) {
             e.T, e.TD, e.N, e.GS, e.T0, e.D, x87.F0, x87.F1 != quad.F1, x87.KT != quad.KT,
             x87.KV != quad.KV, x87.KOB != quad.KOB, x87.F0 != quad.F0);
     }
-    std::fprintf(stderr, "%ld of %ld entries differ\n", differ, count);
+    static_cast<void>(std::fprintf(stderr, "%ld of %ld entries differ\n", differ, count));
     return 0;
 }

@@ -33,7 +33,8 @@ SoftExtended make(Bits b) {
 
 ::testing::Message describe(SoftExtended x) {
     char text[40];
-    std::snprintf(text, sizeof text, "%04X:%016" PRIX64, x.sign_exponent(), x.significand());
+    static_cast<void>(
+        std::snprintf(text, sizeof text, "%04X:%016" PRIX64, x.sign_exponent(), x.significand()));
     return ::testing::Message() << text;
 }
 

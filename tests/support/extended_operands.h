@@ -56,7 +56,11 @@ inline SoftExtended from_long_double(long double value) {
 
 // The same bits (for doubles: NaNs included, and -0 apart from +0).
 inline bool same_bits(double a, double b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    std::uint64_t x = 0;
+    std::uint64_t y = 0;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
 }
 inline bool same_bits(const Quantities& a, const Quantities& b) {
     return same_bits(a.F1, b.F1) && same_bits(a.KT, b.KT) && same_bits(a.KV, b.KV) &&
