@@ -27,18 +27,32 @@ namespace {
 constexpr std::array<double, 16> CLOUD_TABLE = {0.50, 0.52, 0.55, 0.57, 0.59, 0.61, 0.63, 0.65,
                                                 0.68, 0.70, 0.72, 0.74, 0.76, 0.78, 0.80, 0.82};
 
-}  // namespace
-
-double cloud_coefficient(std::int16_t GS) {
-    // First band whose upper end (4, 9, ..., 74) is not below GS; everything above takes the last
-    // band. Written as the search rather than GS / 5 so that the band ends stay exactly those of
-    // the table, including the wide last band.
+// First band whose upper end (4, 9, ..., 74) is not below GS; everything above takes the last
+// band. Written as the search rather than GS / 5 so that the band ends stay exactly those of the
+// table, including the wide last band.
+constexpr double search_band(int GS) {
     int upper_end = 4;
     for (std::size_t band = 0; band + 1 < CLOUD_TABLE.size(); ++band) {
         if (GS <= upper_end) return CLOUD_TABLE[band];
         upper_end += 5;
     }
     return CLOUD_TABLE.back();
+}
+
+// The search done once, at compile time, for every admissible latitude: over an array of random
+// latitudes the search's branches mispredict, a lookup does not.
+constexpr auto kCoefficientOfLatitude = [] {
+    std::array<double, 91> table{};
+    for (int GS = 0; GS <= 90; ++GS)
+        table[static_cast<std::size_t>(GS)] = search_band(GS);
+    return table;
+}();
+
+}  // namespace
+
+double cloud_coefficient(std::int16_t GS) {
+    if (GS >= 0 && GS <= 90) return kCoefficientOfLatitude[static_cast<std::size_t>(GS)];
+    return search_band(GS);
 }
 
 Quantities compute_effective_radiation_software(const Entries& entries) {
