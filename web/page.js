@@ -119,6 +119,14 @@ let worker = null;
 // Messages beyond this many lines are counted, not shown.
 const kShownMessages = 1000;
 
+// What the table mode wrote: CSV when its header line has no tab (the input was CSV with a
+// header), TSV otherwise.
+function outputKind(chunks) {
+    const first = chunks.length > 0 ? new Uint8Array(chunks[0]) : new Uint8Array();
+    const end = first.indexOf(10);
+    return first.subarray(0, end < 0 ? first.length : end).includes(9) ? 'tsv' : 'csv';
+}
+
 function runTable(file) {
     if (worker) worker.terminate();
     worker = new Worker('table-worker.js');
@@ -136,9 +144,11 @@ function runTable(file) {
         }
         progress.value = 1;
         rowsDone.textContent = `строк прочитано: ${data.rows}`;
-        const blob = new Blob(data.output, { type: 'text/tab-separated-values' });
+        const kind = outputKind(data.output);
+        const type = kind === 'tsv' ? 'text/tab-separated-values' : 'text/csv';
+        const blob = new Blob(data.output, { type });
         download.href = URL.createObjectURL(blob);
-        download.download = file.name.replace(/\.[^.]*$/, '') + '.effrad.tsv';
+        download.download = `${file.name.replace(/\.[^.]*$/, '')}.effrad.${kind}`;
         download.hidden = false;
         const lines = data.messages.split('\n').filter((line) => line !== '');
         const shown = lines.slice(0, kShownMessages);

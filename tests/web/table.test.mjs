@@ -109,6 +109,8 @@ test('a dropped file with --full: every quantity as the native program writes it
     assert.ok(bytes.equals(expected.stdout), 'the download differs from effrad --table --full');
     assert.deepEqual(await messages(page), expected.stderr.split('\n').filter((l) => l !== ''));
     assert.equal(await page.textContent('#table-rows'), 'строк прочитано: 401');
+    // A CSV with a header comes back as CSV, and the link says so.
+    assert.equal(await page.getAttribute('#table-download', 'download'), 'dropped.effrad.csv');
     await context.close();
 });
 
