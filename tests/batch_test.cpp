@@ -248,27 +248,10 @@ TEST(Table, ReadingInAnyPiecesGivesTheSameAndLongLinesAreRefused) {
 namespace effrad {
 namespace {
 
-// Hands out `input`, then fails the way a disk or a directory does.
-class FailingSource final : public ByteSource {
-public:
-    FailingSource(std::string_view input, std::size_t piece) : rest_(input), piece_(piece) {}
-    std::size_t read(char* buffer, std::size_t size) override {
-        if (rest_.empty()) throw ReadError("Input/output error");
-        const std::size_t n = std::min({size, rest_.size(), piece_});
-        rest_.copy(buffer, n);
-        rest_.remove_prefix(n);
-        return n;
-    }
-
-private:
-    std::string_view rest_;
-    std::size_t piece_;
-};
-
 TEST(Table, AFailedReadIsAnErrorAfterTheRowsBeforeIt) {
     for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
         SCOPED_TRACE(piece);
-        FailingSource in("20 10 0.5 45 25 0.95\n10 2 0 6", piece);
+        MemorySource in("20 10 0.5 45 25 0.95\n10 2 0 6", piece, true);
         MemorySink out, errors;
         TableOptions options;
         EXPECT_EQ(run_table(in, "obs.txt", out, errors, options), ExitStatus::CannotRead);

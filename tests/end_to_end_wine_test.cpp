@@ -86,12 +86,9 @@ void expect_result_block(const VirtualTerminal& vt, int y) {
     expect_colours(vt, y + 3, 0, kQuestionLength, kWhite, kTerminalDefault);
 }
 
-// ---------------------------------------------------------------------------------------------
-
-TEST(EndToEndWine, WorkedExampleTypedKeyByKey) {
-    PtySession session(under_wine());
-    ASSERT_TRUE(session.started());
-    ASSERT_TRUE(wait_until_ready(session));
+// Types the worked example's six values key by key, each once its prompt is shown, and checks
+// that each is echoed where it belongs.
+void type_worked_example(PtySession& session) {
     for (std::size_t i = 0; i < kWorkedExample.size(); ++i) {
         const int y = kFirstPromptRow + static_cast<int>(i);
         ASSERT_TRUE(wait_for_prompt(session, i, y));
@@ -100,6 +97,16 @@ TEST(EndToEndWine, WorkedExampleTypedKeyByKey) {
                                    kValueColumn + static_cast<int>(kWorkedExample[i].size())));
         session.send("\r");
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(EndToEndWine, WorkedExampleTypedKeyByKey) {
+    PtySession session(under_wine());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(wait_until_ready(session));
+    type_worked_example(session);
+    if (::testing::Test::HasFatalFailure()) return;
     ASSERT_TRUE(wait_for_question(session, kQuestionRow));
 
     const VirtualTerminal& vt = session.terminal();
@@ -284,14 +291,8 @@ TEST(EndToEndWine, OutputToAFileWhileTheKeysAreTypedOnTheConsole) {
     PtySession session(options);
     ASSERT_TRUE(session.started());
     ASSERT_TRUE(wait_until_ready(session));
-    for (std::size_t i = 0; i < kWorkedExample.size(); ++i) {
-        const int y = kFirstPromptRow + static_cast<int>(i);
-        ASSERT_TRUE(wait_for_prompt(session, i, y));
-        type(session, kWorkedExample[i]);
-        ASSERT_TRUE(wait_for_typed(session, i, y, kWorkedExample[i],
-                                   kValueColumn + static_cast<int>(kWorkedExample[i].size())));
-        session.send("\r");
-    }
+    type_worked_example(session);
+    if (::testing::Test::HasFatalFailure()) return;
     ASSERT_TRUE(wait_for_question(session, kQuestionRow));
     expect_result_block(session.terminal(), kResultRow);
     type(session, "n\r");
@@ -369,6 +370,27 @@ TEST(EndToEndWinePipe, EveryModeEndsItsLinesWithCrLf) {
         if (!errors.empty()) {
             EXPECT_TRUE(errors.front().starts_with(c.first_error)) << errors.front();
         }
+    }
+}
+
+// Output that cannot be written ends every mode with the write-error status and one line on
+// standard error, as on Unix: a full disk (/dev/full) under Wine's file handles.
+TEST(EndToEndWinePipe, AWriteErrorEndsEveryModeWithStatus3) {
+    const std::vector<std::string> modes[] = {
+        {"--help"},
+        {"20", "10", "0.5", "45", "25", "0.95"},
+        {"--table"},
+    };
+    for (const std::vector<std::string>& arguments : modes) {
+        SCOPED_TRACE(arguments.front());
+        ChildOptions options;
+        options.piped = "20 10 0.5 45 25 0.95\n";
+        options.output = Stdio::DevFull;
+        const ChildRun run = run_child(with_program(arguments), options);
+        ASSERT_TRUE(run.status.has_value());
+        EXPECT_TRUE(exited_with(*run.status, 3));
+        EXPECT_TRUE(run.errors.starts_with("effrad: write error: ")) << run.errors;
+        EXPECT_TRUE(run.errors.ends_with("\r\n")) << run.errors;
     }
 }
 
