@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "entry_table.h"
+#include "support/cat.h"
 
 namespace effrad {
 namespace {
 
 using Mode = CommandLine::Mode;
+using test_support::cat;
 
 CommandLine parse(const std::vector<const char*>& arguments) {
     return parse_command_line(arguments);
@@ -106,9 +108,9 @@ TEST(CommandLine, HelpFits79ColumnsAndNamesEveryEntry) {
         start = end + 1;
     }
     for (const EntryRow& row : kEntryRows)
-        EXPECT_NE(help.find("  " + std::string(row.name) + " "), std::string::npos) << row.name;
+        EXPECT_NE(help.find(cat("  ", row.name, " ")), std::string::npos) << row.name;
     for (const QuantityRow& quantity : kQuantityRows)
-        EXPECT_NE(help.find(" " + std::string(quantity.name)), std::string::npos) << quantity.name;
+        EXPECT_NE(help.find(cat(" ", quantity.name)), std::string::npos) << quantity.name;
 }
 
 TEST(CommandLine, ProblemsNameWhatIsWrong) {

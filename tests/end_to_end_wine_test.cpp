@@ -460,7 +460,7 @@ TEST(EndToEndWineCodePage866, MessagesAndHelpAreShownInCyrillic) {
     piped = run_child(with_program({"--help"}));
     const std::vector<std::string> help = crlf_lines(piped.output);
     ASSERT_GT(help.size(), 20u);
-    expect_shown(shown_in_code_page_866("--help", 60), help);
+    expect_shown(shown_in_code_page_866("--help", 100), help);
 }
 
 // ---------------------------------------------------------------------------------------------

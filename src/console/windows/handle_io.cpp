@@ -84,10 +84,15 @@ void TextSink::write(std::string_view bytes) {
     }
     text_.clear();
     converter_.feed(lines_, text_);
+    // A line at a time: a console shows each as it comes, and a long text handed over whole may be
+    // cut by the console host between the bytes of a character when it passes the text on (Wine's
+    // does, to the terminal it draws in).
     std::wstring_view rest = text_;
     while (!rest.empty()) {
         DWORD n = 0;
-        const auto wanted = static_cast<DWORD>(std::min(rest.size(), kChunk));
+        const std::size_t line_end = rest.find(L'\n');
+        const std::size_t line = line_end == std::wstring_view::npos ? rest.size() : line_end + 1;
+        const auto wanted = static_cast<DWORD>(std::min(line, kChunk));
         if (!::WriteConsoleW(handle_, rest.data(), wanted, &n, nullptr)) {
             throw WriteError(system_error_text(::GetLastError()));
         }
