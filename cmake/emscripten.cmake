@@ -16,5 +16,8 @@ set(CMAKE_C_LINKER_LAUNCHER ${effrad_node_path_launcher})
 set(CMAKE_CXX_LINKER_LAUNCHER ${effrad_node_path_launcher})
 set(ENV{NODE_PATH} /usr/share/nodejs)
 
-# What the C++ library lacks, supplied before every source.
-set(CMAKE_CXX_FLAGS_INIT "-include ${CMAKE_CURRENT_LIST_DIR}/emscripten/std_bit_cast.h")
+# What the C++ library lacks, supplied before every source. Exceptions are caught (Emscripten
+# leaves that off by default): a failed read or write travels up to main as ReadError or
+# WriteError, as on every platform.
+set(CMAKE_CXX_FLAGS_INIT "-fexceptions -include ${CMAKE_CURRENT_LIST_DIR}/emscripten/std_bit_cast.h")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fexceptions")

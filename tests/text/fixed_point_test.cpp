@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "support/cat.h"
 #include "support/fixed_point_reference.h"
 
 namespace effrad {
 namespace {
 
+using test_support::cat;
 using test_support::fixed_point_reference;
 using test_support::steps_from;
 
@@ -166,30 +168,30 @@ TEST(FixedPoint, DecimalsAndWidth) {
     EXPECT_EQ(format_fixed(kInf, 0, 2), "+Inf");
     EXPECT_EQ(format_fixed(-kInf, 2, 2), "-Inf");
     // The smallest subnormals keep their sign.
-    EXPECT_EQ(format_fixed(std::numeric_limits<double>::denorm_min(), 0, 15), "0." + zeros(15));
+    EXPECT_EQ(format_fixed(std::numeric_limits<double>::denorm_min(), 0, 15), cat("0.", zeros(15)));
     EXPECT_EQ(format_fixed(-std::numeric_limits<double>::denorm_min(), 0, 3), "-0.000");
 }
 
 // The double nearest to each power of ten shows as that power exactly.
 TEST(FixedPoint, EveryPowerOfTen) {
     for (int p = -30; p <= 308; ++p) {
-        const double x = nearest("1e" + std::to_string(p));
+        const double x = nearest(cat("1e", std::to_string(p)));
         std::string expected;
         if (p <= -16) {
-            expected = "0." + zeros(15);
+            expected = cat("0.", zeros(15));
         } else if (p < 0) {
-            expected = "0." + zeros(-p - 1) + "1" + zeros(15 + p);
+            expected = cat("0.", zeros(-p - 1), "1", zeros(15 + p));
         } else if (p < 36) {
-            expected = "1" + zeros(p) + "." + zeros(15);
+            expected = cat("1", zeros(p), ".", zeros(15));
         } else {
-            expected = "1.00000000000000E+" + std::string(p < 100 ? "0" : "") + std::to_string(p);
+            expected = cat("1.00000000000000E+", p < 100 ? "0" : "", std::to_string(p));
         }
-        const std::string positive = (p >= 36 ? " " : "") + expected;
+        const std::string positive = cat(p >= 36 ? " " : "", expected);
         EXPECT_EQ(format_fixed(x, 0, 15), positive) << "10^" << p;
-        EXPECT_EQ(format_fixed(-x, 0, 15), "-" + expected) << "-10^" << p;
+        EXPECT_EQ(format_fixed(-x, 0, 15), cat("-", expected)) << "-10^" << p;
         if (p < 36) {  // and with the result line's two decimals
-            const std::string two =
-                p < 0 ? (p >= -2 ? "0." + expected.substr(2, 2) : "0.00") : "1" + zeros(p) + ".00";
+            const std::string two = p < 0 ? (p >= -2 ? cat("0.", expected.substr(2, 2)) : "0.00")
+                                          : cat("1", zeros(p), ".00");
             EXPECT_EQ(format_fixed(x, 8, 2),
                       blanks(std::max(0, 8 - static_cast<int>(two.size()))) + two)
                 << "10^" << p;

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/platform.h"
 
@@ -56,6 +57,12 @@ public:
 };
 
 }  // namespace
+
+// The arguments arrive in UTF-8 already.
+std::vector<std::string> program_arguments(int argc, char** argv) {
+    if (argc < 1) return {};
+    return {argv + 1, argv + argc};
+}
 
 ByteSink& standard_output() {
     static PageSink sink(1);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/stream_console.h"
 #include "console/stream_keyboard.h"
@@ -77,6 +78,12 @@ private:
 
 std::unique_ptr<PlatformConsole> open_console() {
     return std::make_unique<StdioPlatform>();
+}
+
+// The arguments arrive in UTF-8 already.
+std::vector<std::string> program_arguments(int argc, char** argv) {
+    if (argc < 1) return {};
+    return {argv + 1, argv + argc};
 }
 
 ByteSink& standard_output() {
