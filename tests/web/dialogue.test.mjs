@@ -203,7 +203,10 @@ test('the page says what it computes and links the table of accepted values', as
 test('Ctrl+C ends the run below what it showed; the page starts a new one', async () => {
     const { page, context, errors } = await openPage(session);
     await typeLine(page, '20');
+    // As on a terminal, Ctrl+C ends the program at once, whatever keys it has not read yet: the
+    // keys before it are typed once the program has shown them.
     await page.keyboard.type('1');
+    await waitForText(page, '2. Температура точки росы Td, °C:        1');
     await page.keyboard.press('Control+C');
     assert.equal(await exitStatus(page), 130);
     let screen = await readScreen(page);
