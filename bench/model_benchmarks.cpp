@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "model/arithmetic.h"
 #include "model/effective_radiation.h"
+#include "model/effective_radiation_block.h"
 
 namespace effrad {
 namespace {
@@ -51,8 +53,40 @@ void BM_ComputeArray(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(entries.size()));
 }
 
+// The software computation of the same array at once, over vector lanes: as the program does it
+// (the widest lanes the processor has), and with each kernel.
+template <block::Kernel kernel>
+void BM_ComputeArrayKernel(benchmark::State& state) {
+    const std::vector<Entries> entries = varied_entries(4096);
+    std::vector<Quantities> out(entries.size());
+    for (auto _ : state) {
+        block::compute_entries(entries, out, kernel);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(entries.size()));
+}
+
+void BM_ComputeArraySoftwareLanes(benchmark::State& state) {
+    const std::vector<Entries> entries = varied_entries(4096);
+    std::vector<Quantities> out(entries.size());
+    for (auto _ : state) {
+        compute_effective_radiation_software(entries, out);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(entries.size()));
+    state.SetLabel(std::to_string(software_lane_width()) + " lanes");
+}
+
 BENCHMARK(BM_Compute<compute_effective_radiation_software>)->Name("BM_ComputeSoftware");
 BENCHMARK(BM_ComputeArray<compute_effective_radiation_software>)->Name("BM_ComputeArraySoftware");
+BENCHMARK(BM_ComputeArraySoftwareLanes);
+BENCHMARK(BM_ComputeArrayKernel<block::compute_2>)->Name("BM_ComputeArrayKernel2");
+#if EFFRAD_X86_KERNELS
+BENCHMARK(BM_ComputeArrayKernel<block::compute_4>)->Name("BM_ComputeArrayKernel4");
+BENCHMARK(BM_ComputeArrayKernel<block::compute_8>)->Name("BM_ComputeArrayKernel8");
+#endif
 #if EFFRAD_HAS_X87
 BENCHMARK(BM_Compute<compute_effective_radiation_x87>)->Name("BM_ComputeX87");
 BENCHMARK(BM_ComputeArray<compute_effective_radiation_x87>)->Name("BM_ComputeArrayX87");

@@ -1,21 +1,26 @@
-// Fuzz target: the software extended arithmetic against the x87 unit.
+// Fuzz target: the software extended arithmetic (SoftExtended, and the pair arithmetic where it
+// decides) against the x87 unit.
 //
 // Input: a mode byte, then bytes read as the operands.
 //   mode even: six admissible entries, each from 8 bytes (T, TD, N, T0, D mapped into their ranges
 //              from a fraction of 2^64, or, with the mode's bit 1, read as decimals of the typed
 //              kind; GS from one byte), through the whole computation both ways, every quantity
-//              compared bit for bit.
+//              compared bit for bit, and through every kernel of vector lanes this processor
+//              runs.
 //   mode odd:  two extended operands (10 bytes each: 8 of significand, 2 of sign and exponent, the
 //              integer bit made consistent with the exponent as the unit stores it) and a double
-//              (8 bytes), through every operation both ways.
+//              (8 bytes), through every operation both ways; and in the pair arithmetic, where the
+//              pair form holds them, each result given up or the unit's.
 #include <bit>
 #include <cinttypes>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "model/effective_radiation_block.h"
 #include "oracle.h"
 #include "support/extended_operands.h"
 
@@ -77,13 +82,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         e.D = in_range(take(data, size, 8), 0, 1, typed);
         const effrad::Quantities soft = effrad::compute_effective_radiation_software(e);
         const effrad::Quantities unit = effrad::compute_effective_radiation_x87(e);
-        expect(same_bits(soft, unit), [&] {
-            char buffer[200];
+        const auto describe = [&](const char* path, double F0) {
+            char buffer[220];
             static_cast<void>(std::snprintf(buffer, sizeof buffer,
-                                            "entries %a %a %a %d %a %a: F0 %a, the unit's %a", e.T,
-                                            e.TD, e.N, e.GS, e.T0, e.D, soft.F0, unit.F0));
+                                            "%s, entries %a %a %a %d %a %a: F0 %a, the unit's %a",
+                                            path, e.T, e.TD, e.N, e.GS, e.T0, e.D, F0, unit.F0));
             return std::string(buffer);
-        });
+        };
+        expect(same_bits(soft, unit), [&] { return describe("SoftExtended", soft.F0); });
+        for (const effrad::block::Lanes& kernel : effrad::block::usable_kernels()) {
+            effrad::Quantities lanes;
+            effrad::block::compute_entries({&e, 1}, {&lanes, 1}, kernel.compute);
+            expect(same_bits(lanes, unit), [&] {
+                return describe((std::to_string(kernel.width) + " lanes").c_str(), lanes.F0);
+            });
+        }
         return 0;
     }
     const std::uint64_t sa = take(data, size, 8);
@@ -98,6 +111,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expect(identical(a - b, x87_subtract(a, b)), [&] { return "difference of " + both(); });
     expect(identical(a * b, x87_multiply(a, b)), [&] { return "product of " + both(); });
     expect(same_bits(static_cast<double>(a), x87_narrow(a)), [&] { return "narrowed " + text(a); });
+    if (pair_operand(a) && pair_operand(b)) {
+        const auto decided_right = [](effrad::PairExtended<double> pair, SoftExtended unit) {
+            if (std::isnan(pair.high())) return true;
+            const effrad::PairExtended<double> want = pair_of(unit);
+            return same_bits(pair.high(), want.high()) && same_bits(pair.low(), want.low());
+        };
+        const effrad::PairExtended<double> x = pair_of(a);
+        const effrad::PairExtended<double> y = pair_of(b);
+        expect(decided_right(x + y, x87_add(a, b)), [&] { return "pair sum of " + both(); });
+        expect(decided_right(x - y, x87_subtract(a, b)),
+               [&] { return "pair difference of " + both(); });
+        expect(decided_right(x * y, x87_multiply(a, b)),
+               [&] { return "pair product of " + both(); });
+    }
     expect(identical(SoftExtended(d), x87_widen(d)),
            [&] { return "widened " + std::to_string(std::bit_cast<std::uint64_t>(d)); });
     return 0;

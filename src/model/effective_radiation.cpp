@@ -9,10 +9,14 @@
 // hardware has it, the software SoftExtended everywhere (both give the same bits).
 #include "model/effective_radiation.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "model/arithmetic.h"
+#include "model/effective_radiation_block.h"
 #include "model/effective_radiation_formulas.h"
 #include "model/extended_constants.h"
 #include "model/soft_extended.h"
@@ -57,6 +61,62 @@ double cloud_coefficient(std::int16_t GS) {
 
 Quantities compute_effective_radiation_software(const Entries& entries) {
     return compute_with<SoftExtended>(entries);
+}
+
+std::span<const block::Lanes> block::usable_kernels() {
+    static const std::vector<Lanes> kernels = [] {
+        std::vector<Lanes> usable = {{compute_2, EFFRAD_HAS_VECTOR_EXTENSIONS ? 2 : 1}};
+#if EFFRAD_X86_KERNELS
+        __builtin_cpu_init();
+        const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+        if (avx2) usable.push_back({compute_4, 4});
+        if (avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")) {
+            usable.push_back({compute_8, 8});
+        }
+#endif
+        return usable;
+    }();
+    return kernels;
+}
+
+int software_lane_width() {
+    return block::usable_kernels().back().width;
+}
+
+void compute_effective_radiation_software(std::span<const Entries> entries,
+                                          std::span<Quantities> out) {
+    block::compute_entries(entries, out, block::usable_kernels().back().compute);
+}
+
+void block::compute_entries(std::span<const Entries> entries, std::span<Quantities> out,
+                            Kernel kernel) {
+    block::Columns in;
+    block::QuantityColumns q;
+    for (std::size_t start = 0; start < entries.size(); start += block::kSize) {
+        const std::size_t count = std::min(block::kSize, entries.size() - start);
+        for (std::size_t i = 0; i < count; ++i) {
+            const Entries& e = entries[start + i];
+            in.T[i] = e.T;
+            in.TD[i] = e.TD;
+            in.N[i] = e.N;
+            in.COB[i] = cloud_coefficient(e.GS);
+            in.T0[i] = e.T0;
+            in.D[i] = e.D;
+        }
+        // The lanes past a short block's end compute zeros (the kernels take 16 entries at a time).
+        const std::size_t padded = std::min(block::kSize, (count + 15) / 16 * 16);
+        for (std::size_t i = count; i < padded; ++i)
+            in.T[i] = in.TD[i] = in.N[i] = in.COB[i] = in.T0[i] = in.D[i] = 0.0;
+        kernel(in, q, padded);
+        for (std::size_t i = 0; i < count; ++i) {
+            const bool undecided = std::isnan(q.F1[i]) || std::isnan(q.KT[i]) ||
+                                   std::isnan(q.KV[i]) || std::isnan(q.KOB[i]) ||
+                                   std::isnan(q.F0[i]);
+            out[start + i] =
+                undecided ? compute_with<SoftExtended>(entries[start + i])
+                          : Quantities{q.F1[i], q.KT[i], q.KV[i], in.COB[i], q.KOB[i], q.F0[i]};
+        }
+    }
 }
 
 #if EFFRAD_HAS_X87

@@ -1,7 +1,9 @@
 // The flux of effective radiation: what a surface loses in long-wave radiation, W/m².
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "model/arithmetic.h"
 
@@ -37,6 +39,15 @@ Quantities compute_effective_radiation(const Entries& entries);
 
 // The same computation with the software extended arithmetic, on every platform.
 Quantities compute_effective_radiation_software(const Entries& entries);
+
+// The software computation of many entries at once (out as long as entries), each giving the same
+// bits as above: the pair arithmetic over the widest vector lanes the processor has, and
+// SoftExtended for the entries the pair arithmetic cannot decide.
+void compute_effective_radiation_software(std::span<const Entries> entries,
+                                          std::span<Quantities> out);
+
+// The width of those lanes on this processor (1 without vector code).
+int software_lane_width();
 
 #if EFFRAD_HAS_X87
 // The same computation on the x87 unit.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "model/arithmetic.h"
+#include "model/pair_extended.h"
 #include "model/soft_extended.h"
 
 namespace effrad {
@@ -23,6 +24,19 @@ struct ExtendedConstants<SoftExtended> {
     // decrease of the humidity factor per °C of dew point, 0.0057
     static constexpr SoftExtended KV_SLOPE = SoftExtended::from_bits(0x3FF7, 0xBAC710CB295E9E1B);
     static constexpr SoftExtended ONE = SoftExtended::from_bits(0x3FFF, 0x8000000000000000);
+};
+
+// The same values as the double nearest to each and the exact rest.
+template <class L>
+struct ExtendedConstants<PairExtended<L>> {
+    static constexpr PairExtended<L> pair(double high, double low) {
+        return {lanes::Lane<L>::splat(high), lanes::Lane<L>::splat(low)};
+    }
+    static constexpr PairExtended<L> STBO = pair(0x1.e70c9e5be6a9cp-25, 0x1.1a8p-79);
+    static constexpr PairExtended<L> KELVIN = pair(0x1.1126666666666p+8, 0x1.998p-46);
+    static constexpr PairExtended<L> KV_BASE = pair(0x1.0e5604189374cp-2, -0x1.cbp-57);
+    static constexpr PairExtended<L> KV_SLOPE = pair(0x1.758e219652bd4p-8, -0x1.e5p-63);
+    static constexpr PairExtended<L> ONE = pair(1.0, 0.0);
 };
 
 #if EFFRAD_HAS_X87

@@ -1,12 +1,17 @@
 // The long comparison of the software extended arithmetic with the x87 unit: random operands of
-// every operation, and random admissible entries through the whole computation, until the count
-// asked for; stops at the first difference.
+// every operation (SoftExtended, and the pair arithmetic where it decides), and random admissible
+// entries through the whole computation (SoftExtended one at a time, and every kernel of vector
+// lanes this processor runs, a batch at a time), until the count asked for; stops at the first
+// difference.
 // Usage: effrad_extended_soak COUNT [SEED]   (COUNT comparisons in all, model entries included)
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <vector>
 
+#include "model/effective_radiation_block.h"
 #include "support/extended_operands.h"
 
 namespace {
@@ -32,6 +37,10 @@ int main(int argc, char** argv) {
     std::mt19937_64 random(seed);
     std::uint64_t done = 0;
     std::uint64_t entries_done = 0;
+    std::uint64_t pair_done = 0;
+    std::uint64_t lanes_done = 0;
+    std::vector<effrad::Entries> batch(4096);
+    std::vector<effrad::Quantities> batch_out(batch.size());
     while (done < count) {
         const std::uint64_t r0 = random();
         const std::uint64_t r1 = random();
@@ -46,6 +55,25 @@ int main(int argc, char** argv) {
         const double d = double_operand(r0, r3);
         const bool widen_ok = identical(SoftExtended(d), x87_widen(d));
         done += 5;
+        if (pair_operand(a) && pair_operand(b)) {
+            const auto decided_right = [](effrad::PairExtended<double> pair, SoftExtended unit) {
+                if (std::isnan(pair.high())) return true;
+                const effrad::PairExtended<double> want = pair_of(unit);
+                return same_bits(pair.high(), want.high()) && same_bits(pair.low(), want.low());
+            };
+            const effrad::PairExtended<double> x = pair_of(a);
+            const effrad::PairExtended<double> y = pair_of(b);
+            if (!decided_right(x + y, x87_add(a, b)) || !decided_right(x - y, x87_subtract(a, b)) ||
+                !decided_right(x * y, x87_multiply(a, b))) {
+                static_cast<void>(std::fprintf(
+                    stderr, "pair arithmetic differs after %" PRIu64 " comparisons\n", done));
+                print("a", a);
+                print("b", b);
+                return 1;
+            }
+            done += 3;
+            pair_done += 3;
+        }
         if (!(add_ok && sub_ok && mul_ok && narrow_ok && widen_ok)) {
             static_cast<void>(std::fprintf(stderr,
                                            "difference after %" PRIu64
@@ -62,6 +90,25 @@ int main(int argc, char** argv) {
             print("x87  a*b", x87_multiply(a, b));
             return 1;
         }
+        // About every 1024th round a batch of 4096 admissible entries through every kernel.
+        if ((r1 & 1023u) == 0) {
+            for (auto& e : batch)
+                e = admissible_entries(random);
+            for (const effrad::block::Lanes& kernel : effrad::block::usable_kernels()) {
+                effrad::block::compute_entries(batch, batch_out, kernel.compute);
+                for (std::size_t i = 0; i < batch.size(); ++i) {
+                    const effrad::Entries& e = batch[i];
+                    if (!same_bits(batch_out[i], effrad::compute_effective_radiation_x87(e))) {
+                        static_cast<void>(
+                            std::fprintf(stderr, "%d lanes: entries differ: %a %a %a %d %a %a\n",
+                                         kernel.width, e.T, e.TD, e.N, e.GS, e.T0, e.D));
+                        return 1;
+                    }
+                }
+                done += batch.size();
+                lanes_done += batch.size();
+            }
+        }
         // One computation in every eight rounds: six quantities, eleven operations each way.
         if ((r1 & 7u) == 0) {
             const effrad::Entries e = admissible_entries(random);
@@ -76,8 +123,9 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("%" PRIu64 " comparisons (%" PRIu64
-                " computations of admissible entries), no "
-                "difference\n",
-                done, entries_done);
+                " computations of admissible entries one at a time, %" PRIu64
+                " through the kernels of vector lanes, %" PRIu64
+                " operations of the pair arithmetic), no difference\n",
+                done, entries_done, lanes_done, pair_done);
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "model/arithmetic.h"
 #include "model/effective_radiation.h"
+#include "model/pair_extended.h"
 #include "model/soft_extended.h"
 
 namespace effrad::test_support {
@@ -53,6 +54,22 @@ inline SoftExtended from_long_double(long double value) {
     return from_long_double(static_cast<long double>(d));
 }
 #endif
+
+// An extended value as the pair arithmetic holds it: the double nearest to it and the exact rest
+// (for values whose double and rest are normal doubles), and back.
+inline PairExtended<double> pair_of(SoftExtended x) {
+    const double high = static_cast<double>(x);
+    return {high, static_cast<double>(x - SoftExtended(high))};
+}
+inline SoftExtended soft_of(PairExtended<double> x) {
+    // (The sum would turn -0 + 0 into +0.)
+    return x.low() == 0.0 ? SoftExtended(x.high()) : SoftExtended(x.high()) + SoftExtended(x.low());
+}
+// Whether the pair arithmetic takes x as an operand: zero, or within 2^-700..2^700.
+inline bool pair_operand(SoftExtended x) {
+    const int exponent = x.sign_exponent() & 0x7FFF;
+    return x.significand() == 0 || (exponent > 16383 - 700 && exponent < 16383 + 700);
+}
 
 // The same bits (for doubles: NaNs included, and -0 apart from +0).
 inline bool same_bits(double a, double b) {

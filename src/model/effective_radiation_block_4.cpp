@@ -1,0 +1,10 @@
+// The four-lane kernel: compiled for AVX2 and FMA, run only where the processor has them.
+#include "model/effective_radiation_block.h"
+
+namespace effrad::block {
+
+void compute_4(const Columns& in, QuantityColumns& out, std::size_t count) {
+    compute<lanes::Doubles4>(in, out, count);
+}
+
+}  // namespace effrad::block

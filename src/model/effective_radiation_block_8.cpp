@@ -1,0 +1,11 @@
+// The eight-lane kernel: compiled for AVX-512 (foundation and doubleword-quadword instructions)
+// with FMA, run only where the processor has them.
+#include "model/effective_radiation_block.h"
+
+namespace effrad::block {
+
+void compute_8(const Columns& in, QuantityColumns& out, std::size_t count) {
+    compute<lanes::Doubles8>(in, out, count);
+}
+
+}  // namespace effrad::block
