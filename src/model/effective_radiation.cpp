@@ -133,4 +133,14 @@ Quantities compute_effective_radiation(const Entries& entries) {
 #endif
 }
 
+void compute_effective_radiation(std::span<const Entries> entries, std::span<Quantities> out) {
+#if EFFRAD_HAS_X87 && !defined(EFFRAD_SOFT_FLOAT)
+    // The unit is faster than the widest lanes (see BENCHMARKS.md).
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        out[i] = compute_effective_radiation_x87(entries[i]);
+#else
+    compute_effective_radiation_software(entries, out);
+#endif
+}
+
 }  // namespace effrad

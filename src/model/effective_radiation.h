@@ -37,6 +37,10 @@ double cloud_coefficient(std::int16_t GS);
 // where there is one (unless the build forces software), the software arithmetic elsewhere.
 Quantities compute_effective_radiation(const Entries& entries);
 
+// The same for many entries at once (out as long as entries), as fast as this build computes
+// them: one at a time on the x87 unit, over vector lanes in the software arithmetic.
+void compute_effective_radiation(std::span<const Entries> entries, std::span<Quantities> out);
+
 // The same computation with the software extended arithmetic, on every platform.
 Quantities compute_effective_radiation_software(const Entries& entries);
 

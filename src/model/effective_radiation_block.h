@@ -86,15 +86,19 @@ EFFRAD_SOFT_EXTENDED_INLINE void store_lanes(QuantityColumns& out, std::size_t i
     store(out.KOB + i, q.KOB);
     store(out.F0 + i, q.F0);
 }
-template <class L>
+template <class L, int groups>
 EFFRAD_SOFT_EXTENDED_INLINE void compute(const Columns& in, QuantityColumns& out,
                                          std::size_t count) {
     constexpr std::size_t width = lanes::Lane<L>::width;
-    for (std::size_t i = 0; i < count; i += 2 * width) {
-        const StoredQuantities<L> first = compute_lanes<L>(in, i);
-        const StoredQuantities<L> second = compute_lanes<L>(in, i + width);
-        store_lanes(out, i, first);
-        store_lanes(out, i + width, second);
+    for (std::size_t i = 0; i < count; i += groups * width) {
+        if constexpr (groups == 1) {
+            store_lanes(out, i, compute_lanes<L>(in, i));
+        } else {
+            const StoredQuantities<L> first = compute_lanes<L>(in, i);
+            const StoredQuantities<L> second = compute_lanes<L>(in, i + width);
+            store_lanes(out, i, first);
+            store_lanes(out, i + width, second);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/effective_radiation.h"
+#include "model/pair_extended.h"
 #include "model/soft_extended.h"
 
 namespace effrad {
@@ -24,10 +25,21 @@ struct StoredQuantities {
 
 namespace formulas {
 
+// What a stored double becomes in a formula: a value of X, or for the pair arithmetic a double it
+// knows to be exact (which becomes a pair where it meets one, by shorter ways).
+template <class X>
+struct Widened {
+    using type = X;
+};
+template <class L>
+struct Widened<PairExtended<L>> {
+    using type = ExactDouble<L>;
+};
+
 // A stored double read into a formula (exact), and a formula's value stored (rounded).
 template <class X, class D>
-EFFRAD_SOFT_EXTENDED_INLINE X widen(D d) {
-    return static_cast<X>(d);
+EFFRAD_SOFT_EXTENDED_INLINE typename Widened<X>::type widen(D d) {
+    return static_cast<typename Widened<X>::type>(d);
 }
 template <class D, class X>
 EFFRAD_SOFT_EXTENDED_INLINE D store(X x) {

@@ -65,7 +65,10 @@ struct Lane<double> {
         return (static_cast<unsigned>(a) | static_cast<unsigned>(b)) != 0;
     }
     EFFRAD_SOFT_EXTENDED_INLINE static Mask bits_equal(Bits a, Bits b) { return a == b; }
-    EFFRAD_SOFT_EXTENDED_INLINE static Mask sign_set(Bits a) { return (a >> 63u) != 0; }
+    EFFRAD_SOFT_EXTENDED_INLINE static Mask negate(Mask a) { return !a; }
+    EFFRAD_SOFT_EXTENDED_INLINE static Mask sign_differs(Bits a, Bits b) {
+        return ((a ^ b) >> 63u) != 0;
+    }
     EFFRAD_SOFT_EXTENDED_INLINE static double fma(double a, double b, double c) {
         return std::fma(a, b, c);
     }
@@ -94,8 +97,9 @@ struct VectorLane {
     EFFRAD_SOFT_EXTENDED_INLINE static Mask both(Mask a, Mask b) { return a & b; }
     EFFRAD_SOFT_EXTENDED_INLINE static Mask either(Mask a, Mask b) { return a | b; }
     EFFRAD_SOFT_EXTENDED_INLINE static Mask bits_equal(Bits a, Bits b) { return a == b; }
-    EFFRAD_SOFT_EXTENDED_INLINE static Mask sign_set(Bits a) {
-        return reinterpret_cast<Mask>(a) < 0;
+    EFFRAD_SOFT_EXTENDED_INLINE static Mask negate(Mask a) { return ~a; }
+    EFFRAD_SOFT_EXTENDED_INLINE static Mask sign_differs(Bits a, Bits b) {
+        return reinterpret_cast<Mask>(a ^ b) < 0;
     }
     EFFRAD_SOFT_EXTENDED_INLINE static L fma(L a, L b, L c) {
 #if defined(__FMA__) && defined(__x86_64__)
@@ -136,6 +140,23 @@ struct Lane<Doubles8> : VectorLane<Doubles8, Words8, Masks8, 8> {
 }  // namespace lanes
 
 template <class L>
+class PairExtended;
+
+// A double read into the pair arithmetic: the extended value whose rest is known to be zero, with
+// shorter sums and products (a product of two is exact in a pair).
+template <class L>
+struct ExactDouble {
+    EFFRAD_SOFT_EXTENDED_INLINE explicit ExactDouble(L d) : value(d) {}
+    EFFRAD_SOFT_EXTENDED_INLINE operator PairExtended<L>() const {
+        return PairExtended<L>(value, L{});
+    }
+    EFFRAD_SOFT_EXTENDED_INLINE friend PairExtended<L> operator*(ExactDouble x, ExactDouble y) {
+        return PairExtended<L>::product_of_doubles(x.value, y.value);
+    }
+    L value;
+};
+
+template <class L>
 class PairExtended {
     using Lane = lanes::Lane<L>;
     using Bits = typename Lane::Bits;
@@ -156,6 +177,31 @@ public:
     }
     EFFRAD_SOFT_EXTENDED_INLINE friend PairExtended operator-(PairExtended x, PairExtended y) {
         return sum(x.h_, x.l_, -y.h_, -y.l_);
+    }
+
+    EFFRAD_SOFT_EXTENDED_INLINE friend PairExtended operator+(PairExtended x, ExactDouble<L> y) {
+        return sum_with_double(x.h_, x.l_, y.value);
+    }
+    EFFRAD_SOFT_EXTENDED_INLINE friend PairExtended operator+(ExactDouble<L> x, PairExtended y) {
+        return sum_with_double(y.h_, y.l_, x.value);
+    }
+    EFFRAD_SOFT_EXTENDED_INLINE friend PairExtended operator-(PairExtended x, ExactDouble<L> y) {
+        return sum_with_double(x.h_, x.l_, -y.value);
+    }
+    EFFRAD_SOFT_EXTENDED_INLINE friend PairExtended operator-(ExactDouble<L> x, PairExtended y) {
+        return sum_with_double(-y.h_, -y.l_, x.value);
+    }
+    EFFRAD_SOFT_EXTENDED_INLINE friend PairExtended operator*(PairExtended x, ExactDouble<L> y) {
+        return product_with_double(x.h_, x.l_, y.value);
+    }
+    EFFRAD_SOFT_EXTENDED_INLINE friend PairExtended operator*(ExactDouble<L> x, PairExtended y) {
+        return product_with_double(y.h_, y.l_, x.value);
+    }
+    EFFRAD_SOFT_EXTENDED_INLINE static PairExtended product_of_doubles(L a, L b) {
+        // a·b = P + E exactly, and P is the double nearest to it: the pair itself.
+        const L P = a * b;
+        const L E = product_error(a, b, P);
+        return round(P, E, L{}, Lane::either(a == 0.0, b == 0.0), P);
     }
 
     EFFRAD_SOFT_EXTENDED_INLINE friend PairExtended operator*(PairExtended x, PairExtended y) {
@@ -209,25 +255,40 @@ private:
         e = (a - (s - b_part)) + (b - b_part);
     }
 
+    // X = a + α + b: three TwoSums leave X = yh + yl + se exactly.
+    EFFRAD_SOFT_EXTENDED_INLINE static PairExtended sum_with_double(L a, L alpha, L b) {
+        L s, e, S, se, yh, yl;
+        two_sum(a, b, s, e);
+        two_sum(e, alpha, S, se);
+        two_sum(s, S, yh, yl);
+        return round(yh, yl, magnitude(se), Lane::both(s == 0.0, alpha == 0.0), s);
+    }
+
+    // X = a·b + α·b, as the product of two pairs without the terms of b's zero rest.
+    EFFRAD_SOFT_EXTENDED_INLINE static PairExtended product_with_double(L a, L alpha, L b) {
+        const L P = a * b;
+        const L E = product_error(a, b, P);
+        const L B = alpha * b;
+        const L S = E + B;
+        const L yh = P + S;
+        const L yl = S - (yh - P);
+        // Two roundings of at most 2^-53 of their results: within 2^-52 (|B| + |E|) of X.
+        const L bound = 0x1p-51 * (magnitude(B) + magnitude(E));
+        return round(yh, yl, bound, Lane::either(a == 0.0, b == 0.0), P);
+    }
+
     EFFRAD_SOFT_EXTENDED_INLINE static PairExtended sum(L a, L alpha, L b, L beta) {
-        // X = a + b + α + β = s + e + t + te = s + S + se + te exactly (TwoSums), and then
-        // s + S = yh + yl exactly by Fast2Sum where |s| >= |S| or s = 0. Elsewhere (a cancellation
-        // of a + b down to below α + β) the operation gives up.
-        L s, e, t, te, S, se;
+        // X = a + b + α + β: four TwoSums leave X = yh + yl + se + te exactly.
+        L s, e, t, te, S, se, yh, yl;
         two_sum(a, b, s, e);
         two_sum(alpha, beta, t, te);
         two_sum(e, t, S, se);
-        const L yh = s + S;
-        const L yl = S - (yh - s);
-        const Mask ordered = Lane::either(magnitude(s) >= magnitude(S), s == 0.0);
-        const L bound = Lane::select(ordered, magnitude(se) + magnitude(te), L{} + kUndecided);
+        two_sum(s, S, yh, yl);
+        const L bound = magnitude(se) + magnitude(te);
         // An exact zero: a = -b and α = -β, and then a + b is the zero the unit gives (+0, or -0
         // from two negative zeros).
         return round(yh, yl, bound, Lane::both(s == 0.0, t == 0.0), s);
     }
-
-    // A bound that decides nothing.
-    static constexpr double kUndecided = std::numeric_limits<double>::infinity();
 
     // Y = yh + yl (|yl| at most half an ulp of yh) rounded to the extended format, given an exact
     // result within `bound` of Y, or exactly `zero` where `is_zero`; NaN where that cannot decide,
@@ -237,22 +298,25 @@ private:
         const Bits hb = Lane::bits(yh);
         constexpr std::uint64_t kExponent = 0x7FF0000000000000u;
         constexpr std::uint64_t kFraction = 0x000FFFFFFFFFFFFFu;
-        // 2^E for yh in [2^E, 2^(E+1)); the grid's step g is 2^(E-63), half that below a power of
-        // two approached from beneath.
+        // 2^E for yh in [2^E, 2^(E+1)); the grid's step g is 2^(E-63). (Below a power of two the
+        // grid is finer: where yh is one and yl takes Y below it, the operation gives up.)
         const L binade = Lane::value(hb & kExponent);
         const Mask beneath = Lane::both(Lane::bits_equal(hb & kFraction, Bits{} + 0),
-                                        Lane::sign_set(hb ^ Lane::bits(yl)));
-        const L half_step = Lane::select(beneath, binade * 0x1p-65, binade * 0x1p-64);
+                                        Lane::sign_differs(hb, Lane::bits(yl)));
+        const L half_step = binade * 0x1p-64;
         const L K = half_step * 0x1.8p53;  // 1.5·2^52·g
         const L q = (yl + K) - K;          // yl to a multiple of g, ties to even
         const L off = magnitude(yl - q);
-        const Mask decided = Lane::either(bound == 0.0, half_step - off > bound + bound);
+        // Where Y is exact (bound 0) that holds even at a tie, which the addition above broke to
+        // even; elsewhere the error is below twice its bound, and X lies on Y's side of the
+        // midpoint.
+        const Mask decided = half_step - off >= bound + bound;
         const Mask in_range = Lane::both(binade >= 0x1p-800, binade <= 0x1p800);
         // Z = yh + q has 64 significant bits: h is its double, l the exact rest.
         const L h = yh + q;
         const L l = q - (h - yh);
         constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-        const Mask good = Lane::both(decided, in_range);
+        const Mask good = Lane::both(Lane::both(decided, in_range), Lane::negate(beneath));
         return PairExtended(Lane::select(is_zero, zero, Lane::select(good, h, L{} + nan)),
                             Lane::select(is_zero, L{} + 0.0, l));
     }

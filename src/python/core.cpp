@@ -14,6 +14,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <cfenv>
 #include <cmath>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -108,33 +110,40 @@ void store(char* data, double value) {
     std::memcpy(data, &value, sizeof value);
 }
 
-// The quantities of one element: NaN throughout for a refused value (and the refusal noted), NaN
-// where a missing value is read.
-Quantities element(const std::array<double, kInputs>& values) {
+// One element as read: the entries to compute, unless a value is refused (the refusal noted);
+// with a missing latitude (NaN) the entries take latitude 0 and the quantities that depend on it
+// become NaN afterwards.
+struct Element {
+    Entries entries;
     bool refused = false;
+    bool latitude_missing = false;
+};
+
+Element read_element(const std::array<double, kInputs>& values) {
+    Element element;
     for (std::size_t k = 0; k < kInputs; ++k) {
-        refused |= refusal(kEntryRows[k], values[k]) != Refusal::none;
+        element.refused |= refusal(kEntryRows[k], values[k]) != Refusal::none;
     }
-    if (refused) {
+    if (element.refused) {
         refused_since_asked = true;
-        return {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
+        return element;
     }
     const double lat = values[kLatitude];
-    const bool latitude_missing = std::isnan(lat);
-    Entries entries;
-    entries.T = values[0];
-    entries.TD = values[1];
-    entries.N = values[2];
-    entries.GS = latitude_missing ? std::int16_t{0} : static_cast<std::int16_t>(lat);
-    entries.T0 = values[4];
-    entries.D = values[5];
-    Quantities q = compute_effective_radiation(entries);
-    if (latitude_missing) q.COB = q.KOB = q.F0 = kNaN;
-    return q;
+    element.latitude_missing = std::isnan(lat);
+    element.entries.T = values[0];
+    element.entries.TD = values[1];
+    element.entries.N = values[2];
+    element.entries.GS =
+        element.latitude_missing ? std::int16_t{0} : static_cast<std::int16_t>(lat);
+    element.entries.T0 = values[4];
+    element.entries.D = values[5];
+    return element;
 }
 
 // The inner loops of the ufuncs (float64 in, float64 out; NumPy casts and buffers the rest).
-// `args` holds the six inputs and then the outputs, `steps` their strides in bytes.
+// `args` holds the six inputs and then the outputs, `steps` their strides in bytes. Elements are
+// read a chunk at a time and computed together, which the software arithmetic does over vector
+// lanes.
 template <bool AllQuantities>
 void entry_loop(char** args, const npy_intp* dimensions, const npy_intp* steps, void* /*data*/) {
     const ArithmeticMode mode;
@@ -143,23 +152,43 @@ void entry_loop(char** args, const npy_intp* dimensions, const npy_intp* steps, 
     constexpr std::size_t kOperands = kInputs + (AllQuantities ? 6 : 1);
     for (std::size_t k = 0; k < kOperands; ++k)
         pointers[k] = args[k];
-    for (npy_intp i = 0; i < size; ++i) {
-        std::array<double, kInputs> values;
-        for (std::size_t k = 0; k < kInputs; ++k)
-            values[k] = load(pointers[k]);
-        const Quantities q = element(values);
-        if constexpr (AllQuantities) {
-            store(pointers[kInputs + 0], q.F1);
-            store(pointers[kInputs + 1], q.KT);
-            store(pointers[kInputs + 2], q.KV);
-            store(pointers[kInputs + 3], q.COB);
-            store(pointers[kInputs + 4], q.KOB);
-            store(pointers[kInputs + 5], q.F0);
-        } else {
-            store(pointers[kInputs], q.F0);
+    constexpr npy_intp kChunk = 256;
+    std::array<Element, kChunk> elements;
+    std::array<Entries, kChunk> entries;
+    std::array<Quantities, kChunk> computed;
+    for (npy_intp start = 0; start < size; start += kChunk) {
+        const npy_intp count = std::min(kChunk, size - start);
+        std::size_t to_compute = 0;
+        for (npy_intp i = 0; i < count; ++i) {
+            std::array<double, kInputs> values;
+            for (std::size_t k = 0; k < kInputs; ++k)
+                values[k] = load(pointers[k] + (start + i) * steps[k]);
+            elements[static_cast<std::size_t>(i)] = read_element(values);
+            if (!elements[static_cast<std::size_t>(i)].refused)
+                entries[to_compute++] = elements[static_cast<std::size_t>(i)].entries;
         }
-        for (std::size_t k = 0; k < kOperands; ++k)
-            pointers[k] += steps[k];
+        compute_effective_radiation(std::span(entries).first(to_compute),
+                                    std::span(computed).first(to_compute));
+        std::size_t next = 0;
+        for (npy_intp i = 0; i < count; ++i) {
+            const Element& element = elements[static_cast<std::size_t>(i)];
+            Quantities q{kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
+            if (!element.refused) {
+                q = computed[next++];
+                if (element.latitude_missing) q.COB = q.KOB = q.F0 = kNaN;
+            }
+            const auto out = [&](std::size_t k) { return pointers[k] + (start + i) * steps[k]; };
+            if constexpr (AllQuantities) {
+                store(out(kInputs + 0), q.F1);
+                store(out(kInputs + 1), q.KT);
+                store(out(kInputs + 2), q.KV);
+                store(out(kInputs + 3), q.COB);
+                store(out(kInputs + 4), q.KOB);
+                store(out(kInputs + 5), q.F0);
+            } else {
+                store(out(kInputs), q.F0);
+            }
+        }
     }
 }
 

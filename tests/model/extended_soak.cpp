@@ -63,16 +63,23 @@ int main(int argc, char** argv) {
             };
             const effrad::PairExtended<double> x = pair_of(a);
             const effrad::PairExtended<double> y = pair_of(b);
+            const effrad::ExactDouble<double> exact(y.high());
+            const effrad::ExactDouble<double> other(x.high());
+            const SoftExtended c = x87_widen(y.high());
             if (!decided_right(x + y, x87_add(a, b)) || !decided_right(x - y, x87_subtract(a, b)) ||
-                !decided_right(x * y, x87_multiply(a, b))) {
+                !decided_right(x * y, x87_multiply(a, b)) ||
+                !decided_right(x + exact, x87_add(a, c)) ||
+                !decided_right(exact - x, x87_subtract(c, a)) ||
+                !decided_right(x * exact, x87_multiply(a, c)) ||
+                !decided_right(other * exact, x87_multiply(x87_widen(x.high()), c))) {
                 static_cast<void>(std::fprintf(
                     stderr, "pair arithmetic differs after %" PRIu64 " comparisons\n", done));
                 print("a", a);
                 print("b", b);
                 return 1;
             }
-            done += 3;
-            pair_done += 3;
+            done += 7;
+            pair_done += 7;
         }
         if (!(add_ok && sub_ok && mul_ok && narrow_ok && widen_ok)) {
             static_cast<void>(std::fprintf(stderr,
