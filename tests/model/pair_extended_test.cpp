@@ -181,6 +181,7 @@ TEST(PairExtended, EveryKernelComputesTheSoftwareBits) {
     for (int i = 0; i < 20000; ++i)
         entries.push_back(test_support::admissible_entries(random));
     std::vector<Quantities> expected;
+    expected.reserve(entries.size());
     for (const Entries& e : entries)
         expected.push_back(compute_with<SoftExtended>(e));
     for (const block::Lanes& kernel : block::usable_kernels()) {
