@@ -137,7 +137,7 @@ void compute_effective_radiation(std::span<const Entries> entries, std::span<Qua
 #if EFFRAD_HAS_X87 && !defined(EFFRAD_SOFT_FLOAT)
     // The unit is faster than the widest lanes (see BENCHMARKS.md).
     for (std::size_t i = 0; i < entries.size(); ++i)
-        out[i] = compute_effective_radiation_x87(entries[i]);
+        out[i] = compute_with<long double>(entries[i]);
 #else
     compute_effective_radiation_software(entries, out);
 #endif

@@ -110,34 +110,25 @@ void store(char* data, double value) {
     std::memcpy(data, &value, sizeof value);
 }
 
-// One element as read: the entries to compute, unless a value is refused (the refusal noted);
-// with a missing latitude (NaN) the entries take latitude 0 and the quantities that depend on it
-// become NaN afterwards.
-struct Element {
-    Entries entries;
+// One element's six values read into `entries`, unless one is refused (false, the refusal
+// noted). A missing latitude (NaN) reads as 0; the quantities that depend on it become NaN after.
+bool read_element(const std::array<double, kInputs>& values, Entries& entries) {
     bool refused = false;
-    bool latitude_missing = false;
-};
-
-Element read_element(const std::array<double, kInputs>& values) {
-    Element element;
     for (std::size_t k = 0; k < kInputs; ++k) {
-        element.refused |= refusal(kEntryRows[k], values[k]) != Refusal::none;
+        refused |= refusal(kEntryRows[k], values[k]) != Refusal::none;
     }
-    if (element.refused) {
+    if (refused) {
         refused_since_asked = true;
-        return element;
+        return false;
     }
     const double lat = values[kLatitude];
-    element.latitude_missing = std::isnan(lat);
-    element.entries.T = values[0];
-    element.entries.TD = values[1];
-    element.entries.N = values[2];
-    element.entries.GS =
-        element.latitude_missing ? std::int16_t{0} : static_cast<std::int16_t>(lat);
-    element.entries.T0 = values[4];
-    element.entries.D = values[5];
-    return element;
+    entries.T = values[0];
+    entries.TD = values[1];
+    entries.N = values[2];
+    entries.GS = std::isnan(lat) ? std::int16_t{0} : static_cast<std::int16_t>(lat);
+    entries.T0 = values[4];
+    entries.D = values[5];
+    return true;
 }
 
 // The inner loops of the ufuncs (float64 in, float64 out; NumPy casts and buffers the rest).
@@ -148,45 +139,48 @@ template <bool AllQuantities>
 void entry_loop(char** args, const npy_intp* dimensions, const npy_intp* steps, void* /*data*/) {
     const ArithmeticMode mode;
     const npy_intp size = dimensions[0];
-    std::array<char*, kInputs + 6> pointers{};
     constexpr std::size_t kOperands = kInputs + (AllQuantities ? 6 : 1);
+    std::array<char*, kInputs + 6> pointers{};
     for (std::size_t k = 0; k < kOperands; ++k)
         pointers[k] = args[k];
     constexpr npy_intp kChunk = 256;
-    std::array<Element, kChunk> elements;
     std::array<Entries, kChunk> entries;
     std::array<Quantities, kChunk> computed;
+    std::array<bool, kChunk> read;
+    std::array<bool, kChunk> latitude_missing;
     for (npy_intp start = 0; start < size; start += kChunk) {
         const npy_intp count = std::min(kChunk, size - start);
         std::size_t to_compute = 0;
         for (npy_intp i = 0; i < count; ++i) {
             std::array<double, kInputs> values;
-            for (std::size_t k = 0; k < kInputs; ++k)
-                values[k] = load(pointers[k] + (start + i) * steps[k]);
-            elements[static_cast<std::size_t>(i)] = read_element(values);
-            if (!elements[static_cast<std::size_t>(i)].refused)
-                entries[to_compute++] = elements[static_cast<std::size_t>(i)].entries;
+            for (std::size_t k = 0; k < kInputs; ++k) {
+                values[k] = load(pointers[k]);
+                pointers[k] += steps[k];
+            }
+            const auto at = static_cast<std::size_t>(i);
+            read[at] = read_element(values, entries[to_compute]);
+            latitude_missing[at] = std::isnan(values[kLatitude]);
+            to_compute += read[at] ? 1u : 0u;
         }
         compute_effective_radiation(std::span(entries).first(to_compute),
                                     std::span(computed).first(to_compute));
         std::size_t next = 0;
         for (npy_intp i = 0; i < count; ++i) {
-            const Element& element = elements[static_cast<std::size_t>(i)];
+            const auto at = static_cast<std::size_t>(i);
             Quantities q{kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
-            if (!element.refused) {
+            if (read[at]) {
                 q = computed[next++];
-                if (element.latitude_missing) q.COB = q.KOB = q.F0 = kNaN;
+                if (latitude_missing[at]) q.COB = q.KOB = q.F0 = kNaN;
             }
-            const auto out = [&](std::size_t k) { return pointers[k] + (start + i) * steps[k]; };
             if constexpr (AllQuantities) {
-                store(out(kInputs + 0), q.F1);
-                store(out(kInputs + 1), q.KT);
-                store(out(kInputs + 2), q.KV);
-                store(out(kInputs + 3), q.COB);
-                store(out(kInputs + 4), q.KOB);
-                store(out(kInputs + 5), q.F0);
+                const std::array<double, 6> all = {q.F1, q.KT, q.KV, q.COB, q.KOB, q.F0};
+                for (std::size_t k = 0; k < 6; ++k) {
+                    store(pointers[kInputs + k], all[k]);
+                    pointers[kInputs + k] += steps[kInputs + k];
+                }
             } else {
-                store(out(kInputs), q.F0);
+                store(pointers[kInputs], q.F0);
+                pointers[kInputs] += steps[kInputs];
             }
         }
     }
