@@ -112,17 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expect(identical(a * b, x87_multiply(a, b)), [&] { return "product of " + both(); });
     expect(same_bits(static_cast<double>(a), x87_narrow(a)), [&] { return "narrowed " + text(a); });
     if (pair_operand(a) && pair_operand(b)) {
-        const auto decided_right = [](effrad::PairExtended<double> pair, SoftExtended unit) {
-            if (std::isnan(pair.high())) return true;
-            const effrad::PairExtended<double> want = pair_of(unit);
-            return same_bits(pair.high(), want.high()) && same_bits(pair.low(), want.low());
-        };
         const effrad::PairExtended<double> x = pair_of(a);
         const effrad::PairExtended<double> y = pair_of(b);
-        expect(decided_right(x + y, x87_add(a, b)), [&] { return "pair sum of " + both(); });
-        expect(decided_right(x - y, x87_subtract(a, b)),
+        expect(pair_result_right(x + y, x87_add(a, b)), [&] { return "pair sum of " + both(); });
+        expect(pair_result_right(x - y, x87_subtract(a, b)),
                [&] { return "pair difference of " + both(); });
-        expect(decided_right(x * y, x87_multiply(a, b)),
+        expect(pair_result_right(x * y, x87_multiply(a, b)),
                [&] { return "pair product of " + both(); });
     }
     expect(identical(SoftExtended(d), x87_widen(d)),

@@ -70,7 +70,9 @@ EFFRAD_SOFT_EXTENDED_INLINE void store(double* p, L v) {
 }
 
 // The body of every kernel, over lanes of type L, two groups of lanes at a time: their chains of
-// dependent operations are independent, and interleaved they keep the processor busy.
+// dependent operations are independent, and interleaved they keep the processor busy. GCC
+// interleaves them only when it schedules instructions before register allocation, which each
+// kernel's source asks for (about a third faster).
 template <class L>
 EFFRAD_SOFT_EXTENDED_INLINE StoredQuantities<L> compute_lanes(const Columns& in, std::size_t i) {
     return compute_stored<PairExtended<L>, L>(load<L>(in.T + i), load<L>(in.TD + i),

@@ -1,8 +1,6 @@
 // The four-lane kernel: compiled for AVX2 and FMA, run only where the processor has them.
-// GCC schedules instructions before register allocation only when asked: that interleaves the two
-// groups of lanes the kernel computes at once, and makes it about a third faster.
 #if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC optimize("schedule-insns", "sched-pressure")
+#pragma GCC optimize("schedule-insns", "sched-pressure")  // see effective_radiation_block.h
 #endif
 
 #include "model/effective_radiation_block.h"

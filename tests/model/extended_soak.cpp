@@ -56,22 +56,18 @@ int main(int argc, char** argv) {
         const bool widen_ok = identical(SoftExtended(d), x87_widen(d));
         done += 5;
         if (pair_operand(a) && pair_operand(b)) {
-            const auto decided_right = [](effrad::PairExtended<double> pair, SoftExtended unit) {
-                if (std::isnan(pair.high())) return true;
-                const effrad::PairExtended<double> want = pair_of(unit);
-                return same_bits(pair.high(), want.high()) && same_bits(pair.low(), want.low());
-            };
             const effrad::PairExtended<double> x = pair_of(a);
             const effrad::PairExtended<double> y = pair_of(b);
             const effrad::ExactDouble<double> exact(y.high());
             const effrad::ExactDouble<double> other(x.high());
             const SoftExtended c = x87_widen(y.high());
-            if (!decided_right(x + y, x87_add(a, b)) || !decided_right(x - y, x87_subtract(a, b)) ||
-                !decided_right(x * y, x87_multiply(a, b)) ||
-                !decided_right(x + exact, x87_add(a, c)) ||
-                !decided_right(exact - x, x87_subtract(c, a)) ||
-                !decided_right(x * exact, x87_multiply(a, c)) ||
-                !decided_right(other * exact, x87_multiply(x87_widen(x.high()), c))) {
+            if (!pair_result_right(x + y, x87_add(a, b)) ||
+                !pair_result_right(x - y, x87_subtract(a, b)) ||
+                !pair_result_right(x * y, x87_multiply(a, b)) ||
+                !pair_result_right(x + exact, x87_add(a, c)) ||
+                !pair_result_right(exact - x, x87_subtract(c, a)) ||
+                !pair_result_right(x * exact, x87_multiply(a, c)) ||
+                !pair_result_right(other * exact, x87_multiply(x87_widen(x.high()), c))) {
                 static_cast<void>(std::fprintf(
                     stderr, "pair arithmetic differs after %" PRIu64 " comparisons\n", done));
                 print("a", a);

@@ -37,10 +37,7 @@ std::string text(SoftExtended x) {
 enum class Outcome { exact, given_up, wrong };
 Outcome outcome(Pair result, SoftExtended expected) {
     if (std::isnan(result.high())) return Outcome::given_up;
-    const Pair want = pair_of(expected);
-    return same_bits(result.high(), want.high()) && same_bits(result.low(), want.low())
-               ? Outcome::exact
-               : Outcome::wrong;
+    return test_support::pair_result_right(result, expected) ? Outcome::exact : Outcome::wrong;
 }
 
 TEST(PairExtended, ConstantsAreTheExtendedOnes) {
@@ -162,21 +159,14 @@ TEST(PairExtended, RandomOperandsNeverGiveAWrongResult) {
 // entries that make the pair arithmetic give up, and on random admissible ones: the bits of
 // SoftExtended, quantity by quantity, and as many entries out as in.
 TEST(PairExtended, EveryKernelComputesTheSoftwareBits) {
-    std::vector<Entries> entries = {
-        {20.0, 10.0, 0.5, 45, 25.0, 0.95},
-        {10.0, 2.0, 0.0, 60, 12.0, 0.9},
-        {25.0, 18.0, 0.3, 10, 5.0, 0.97},
-        {-30.0, 50.0, 1.0, 90, 200.0, 1.0},
-        {50.0, -30.0, 1.0, 74, -50.0, 0.0},
-        {30.0, 20.0, 0.0, 0, -20.0, 0.0},
-        {-5.0, -10.0, 0.9, 80, -5.0, 0.0},
+    std::vector<Entries> entries = test_support::sensitive_entries();
+    const std::vector<Entries> for_the_pairs = {
         {-17.15, 10.0, 0.5, 45, 25.0, 0.95},         // T + 273.15 next to 256
         {0.05, 0.05, 0.5 + 0x1p-33, 45, 0.05, 0.5},  // exact ties; N² one the pair cannot decide
         {1e-300, -1e-300, 1e-300, 45, 5e-324, 5e-324},  // products below its range
-        {1e300, 0.0, 1e300, 0, -1e300, 1e300},
         {std::numeric_limits<double>::quiet_NaN(), 1.0, 0.5, 45, 1.0, 0.5},
-        {1e80, 46.31578947368421, 0.5, 45, 1e80, 0.0},
     };
+    entries.insert(entries.end(), for_the_pairs.begin(), for_the_pairs.end());
     std::mt19937_64 random(18);
     for (int i = 0; i < 20000; ++i)
         entries.push_back(test_support::admissible_entries(random));
