@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -85,6 +86,13 @@ int software_lane_width() {
 
 void compute_effective_radiation_software(std::span<const Entries> entries,
                                           std::span<Quantities> out) {
+    // The pair arithmetic needs every double operation rounded to double; where the compiler
+    // evaluates them wider (the x87 unit of 32-bit x86 without SSE2), one entry at a time.
+    if constexpr (FLT_EVAL_METHOD != 0) {
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            out[i] = compute_with<SoftExtended>(entries[i]);
+        return;
+    }
     block::compute_entries(entries, out, block::usable_kernels().back().compute);
 }
 
