@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -54,28 +55,30 @@ void BM_ComputeArray(benchmark::State& state) {
 }
 
 // The software computation of the same array at once, over vector lanes: as the program does it
-// (the widest lanes the processor has), and with each kernel.
-template <block::Kernel kernel>
-void BM_ComputeArrayKernel(benchmark::State& state) {
+// (the widest lanes the processor has, named in the label), and with each kernel.
+template <class Compute>
+void compute_array(benchmark::State& state, Compute compute) {
     const std::vector<Entries> entries = varied_entries(4096);
     std::vector<Quantities> out(entries.size());
     for (auto _ : state) {
-        block::compute_entries(entries, out, kernel);
+        compute(entries, out);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(entries.size()));
 }
 
+template <block::Kernel kernel>
+void BM_ComputeArrayKernel(benchmark::State& state) {
+    compute_array(state, [](std::span<const Entries> in, std::span<Quantities> out) {
+        block::compute_entries(in, out, kernel);
+    });
+}
+
 void BM_ComputeArraySoftwareLanes(benchmark::State& state) {
-    const std::vector<Entries> entries = varied_entries(4096);
-    std::vector<Quantities> out(entries.size());
-    for (auto _ : state) {
-        compute_effective_radiation_software(entries, out);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(entries.size()));
+    compute_array(state, [](std::span<const Entries> in, std::span<Quantities> out) {
+        compute_effective_radiation_software(in, out);
+    });
     state.SetLabel(std::to_string(software_lane_width()) + " lanes");
 }
 

@@ -34,8 +34,8 @@ struct QuantityColumns {
     double F0[kSize];
 };
 
-// Computes the first `count` entries of `in` (count a multiple of 16); a NaN in F0
-// where the pair arithmetic gave up.
+// Computes the first `count` entries of `in` (count a multiple of 16); NaN in the quantities where
+// the pair arithmetic gave up.
 using Kernel = void (*)(const Columns& in, QuantityColumns& out, std::size_t count);
 
 // A kernel and its number of lanes.
@@ -88,19 +88,15 @@ EFFRAD_SOFT_EXTENDED_INLINE void store_lanes(QuantityColumns& out, std::size_t i
     store(out.KOB + i, q.KOB);
     store(out.F0 + i, q.F0);
 }
-template <class L, int groups>
+template <class L>
 EFFRAD_SOFT_EXTENDED_INLINE void compute(const Columns& in, QuantityColumns& out,
                                          std::size_t count) {
     constexpr std::size_t width = lanes::Lane<L>::width;
-    for (std::size_t i = 0; i < count; i += groups * width) {
-        if constexpr (groups == 1) {
-            store_lanes(out, i, compute_lanes<L>(in, i));
-        } else {
-            const StoredQuantities<L> first = compute_lanes<L>(in, i);
-            const StoredQuantities<L> second = compute_lanes<L>(in, i + width);
-            store_lanes(out, i, first);
-            store_lanes(out, i + width, second);
-        }
+    for (std::size_t i = 0; i < count; i += 2 * width) {
+        const StoredQuantities<L> first = compute_lanes<L>(in, i);
+        const StoredQuantities<L> second = compute_lanes<L>(in, i + width);
+        store_lanes(out, i, first);
+        store_lanes(out, i + width, second);
     }
 }
 

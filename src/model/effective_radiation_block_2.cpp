@@ -9,9 +9,9 @@ namespace effrad::block {
 
 void compute_2(const Columns& in, QuantityColumns& out, std::size_t count) {
 #if EFFRAD_HAS_VECTOR_EXTENSIONS
-    compute<lanes::Doubles2, 2>(in, out, count);
+    compute<lanes::Doubles2>(in, out, count);
 #else
-    compute<double, 2>(in, out, count);
+    compute<double>(in, out, count);
 #endif
 }
 

@@ -8,7 +8,7 @@
 namespace effrad::block {
 
 void compute_4(const Columns& in, QuantityColumns& out, std::size_t count) {
-    compute<lanes::Doubles4, 2>(in, out, count);
+    compute<lanes::Doubles4>(in, out, count);
 }
 
 }  // namespace effrad::block

@@ -9,7 +9,7 @@
 namespace effrad::block {
 
 void compute_8(const Columns& in, QuantityColumns& out, std::size_t count) {
-    compute<lanes::Doubles8, 2>(in, out, count);
+    compute<lanes::Doubles8>(in, out, count);
 }
 
 }  // namespace effrad::block

@@ -166,7 +166,6 @@ public:
     constexpr PairExtended() = default;
     constexpr PairExtended(L h, L l) : h_(h), l_(l) {}
 
-    EFFRAD_SOFT_EXTENDED_INLINE explicit PairExtended(L d) : h_(d), l_(d - d) {}
     EFFRAD_SOFT_EXTENDED_INLINE explicit operator L() const { return h_; }
 
     constexpr L high() const { return h_; }
