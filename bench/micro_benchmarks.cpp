@@ -10,9 +10,9 @@
 #include "console/screen.h"
 #include "console/vt/key_decoder.h"
 #include "console/vt/terminal_renderer.h"
-#include "entry_table.h"
+#include "entries/entry_table.h"
 #include "model/effective_radiation.h"
-#include "number_syntax.h"
+#include "entries/number_syntax.h"
 #include "text/cp866.h"
 #include "text/fixed_point.h"
 

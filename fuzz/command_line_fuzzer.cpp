@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
-#include "batch.h"
-#include "command_line.h"
-#include "entry_table.h"
+#include "table/table_run.h"
+#include "cli/command_line.h"
+#include "entries/entry_table.h"
 #include "oracle.h"
 #include "support/memory_streams.h"
 

@@ -26,8 +26,8 @@
 #include <string_view>
 
 #include "console/keyboard_lines.h"
-#include "number_entry.h"
-#include "number_syntax.h"
+#include "dialogue/number_entry.h"
+#include "entries/number_syntax.h"
 #include "oracle.h"
 #include "support/recording_console.h"
 

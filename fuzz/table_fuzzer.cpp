@@ -25,8 +25,8 @@
 #include <string_view>
 #include <vector>
 
-#include "batch.h"
-#include "entry_table.h"
+#include "table/table_run.h"
+#include "entries/entry_table.h"
 #include "model/effective_radiation.h"
 #include "oracle.h"
 #include "support/memory_streams.h"
@@ -39,7 +39,8 @@ using effrad::fuzz::escaped;
 using effrad::fuzz::expect;
 
 // A value of an entry as the generator writes it, and what the program must make of it.
-enum class Kind { Valid, OutOfRange, Fraction, NotANumber, Missing };
+// A latitude of data has a range of its own, -90..90, with a message of its own.
+enum class Kind { Valid, OutOfRange, LatitudeOutOfRange, NotANumber, Missing };
 struct Value {
     std::string_view text;
     double number;  // for Valid
@@ -74,9 +75,11 @@ const std::array<std::vector<Value>, 6> kValues = {{
      {"45.0", 45, Kind::Valid},
      {"4.5e1", 45, Kind::Valid},
      {"$2D", 45, Kind::Valid},
-     {"91", 0, Kind::OutOfRange},
-     {"45.5", 0, Kind::Fraction},
-     {"-5", 0, Kind::Fraction},
+     {"45.5", 45, Kind::Valid},
+     {"-5.75", 5, Kind::Valid},
+     {"-90", 90, Kind::Valid},
+     {"91", 0, Kind::LatitudeOutOfRange},
+     {"-90.5", 0, Kind::LatitudeOutOfRange},
      {"N/A", 0, Kind::Missing}},
     {{"25", 25, Kind::Valid},
      {"-50", -50, Kind::Valid},
@@ -268,7 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (separator == ';' && fuzz.ConsumeBool())
                     std::replace(cells[i].begin(), cells[i].end(), '.', ',');
                 numeric[i] = value.kind == Kind::Valid || value.kind == Kind::OutOfRange ||
-                             value.kind == Kind::Fraction;
+                             value.kind == Kind::LatitudeOutOfRange;
             } else {
                 cells[i] = std::string(fuzz.PickValueInArray(kExtras));
             }
@@ -322,7 +325,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     case Kind::OutOfRange:
                         message = utf8_message(row.message);
                         break;
-                    case Kind::Fraction:
+                    case Kind::LatitudeOutOfRange:
                         message = utf8_message(kLatitudeDataMessage);
                         break;
                     case Kind::NotANumber:

@@ -39,7 +39,7 @@ TEST(EndToEndCommandLine, EachModeWithItsOutputAndStatus) {
          1,
          "",
          "effrad: значение 4 (lat = 91): Географическая широта должна находиться в диапазоне "
-         "[0;90]\n"},
+         "[-90;90]\n"},
         // A header with semicolons: CSV as a spreadsheet in a Russian locale writes it, read with
         // decimal commas and written back the same way.
         {{"--table"},

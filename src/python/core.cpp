@@ -27,10 +27,10 @@
 #include <string>
 #include <tuple>
 
-#include "entry_table.h"
+#include "entries/entry_table.h"
 #include "model/arithmetic.h"
 #include "model/effective_radiation.h"
-#include "number_syntax.h"
+#include "entries/number_syntax.h"
 #include "text/fixed_point.h"
 
 namespace py = pybind11;

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "batch.h"
+#include "table/table_run.h"
 
 namespace effrad {
 

@@ -1,4 +1,4 @@
-#include "batch.h"
+#include "table/table_run.h"
 
 #include <algorithm>
 #include <array>
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "entry_table.h"
+#include "entries/entry_table.h"
 #include "model/effective_radiation.h"
-#include "table_writer.h"
+#include "table/table_writer.h"
 #include "text/cp866.h"
 #include "text/escape.h"
 #include "text/fixed_point.h"
@@ -25,35 +25,6 @@ std::string flux_text(double F0) {
 }
 
 }  // namespace
-
-// ---- One calculation --------------------------------------------------------------------------
-
-ExitStatus run_calculation(std::span<const std::string_view> values, ByteSink& out,
-                           ByteSink& errors) {
-    Entries entries;
-    std::string problems;
-    for (std::size_t i = 0; i < kEntryRows.size(); ++i) {
-        const EntryRow& row = kEntryRows[i];
-        const CheckedEntry checked = check_data_entry(row, values[i]);
-        if (checked.value) {
-            store_entry(row, *checked.value, entries);
-            continue;
-        }
-        problems += "effrad: значение " + std::to_string(i + 1) + " (";
-        problems += row.name;
-        problems += " = ";
-        append_escaped(problems, values[i]);
-        problems += "): ";
-        append_cp866_as_utf8(problems, checked.message);
-        problems += '\n';
-    }
-    if (!problems.empty()) {
-        errors.write(problems);
-        return ExitStatus::ValueRefused;
-    }
-    out.write(flux_text(compute_effective_radiation(entries).F0) + "\n");
-    return ExitStatus::Done;
-}
 
 // ---- A table -----------------------------------------------------------------------------------
 
@@ -165,7 +136,7 @@ private:
 }  // namespace
 
 ExitStatus run_table(ByteSource& in, std::string_view name, ByteSink& out, ByteSink& errors,
-                     const TableOptions& options) {
+                     const TableOptions& options, ByteSink* /*rejects*/) {
     TableReader reader(in, options.columns);
     TableRun run(out, errors, options);
     try {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "entry_table.h"
+#include "entries/entry_table.h"
 #include "model/effective_radiation.h"
 #include "text/byte_stream.h"
 #include "text/line_source.h"

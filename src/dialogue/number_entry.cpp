@@ -1,6 +1,6 @@
-#include "number_entry.h"
+#include "dialogue/number_entry.h"
 
-#include "number_syntax.h"
+#include "entries/number_syntax.h"
 
 namespace effrad {
 

@@ -1,9 +1,9 @@
-#include "entry_table.h"
+#include "entries/entry_table.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "number_syntax.h"
+#include "entries/number_syntax.h"
 
 namespace effrad {
 
@@ -71,8 +71,8 @@ CheckedEntry check_entry(const EntryRow& row, std::string_view token) {
 }
 
 std::optional<std::int16_t> convert_latitude_value(double value) {
-    if (!(value >= 0.0 && value <= 90.0) || std::trunc(value) != value) return std::nullopt;
-    return static_cast<std::int16_t>(value);
+    if (!(value >= -kDataLatitudeLimit && value <= kDataLatitudeLimit)) return std::nullopt;
+    return static_cast<std::int16_t>(std::floor(std::fabs(value)));
 }
 
 bool is_missing_value(std::string_view token) {
@@ -89,31 +89,26 @@ bool is_missing_value(std::string_view token) {
 CheckedEntry check_data_entry(const EntryRow& row, std::string_view token) {
     if (is_missing_value(token)) return {std::nullopt, kMissingMessage};
     if (row.real != nullptr) return check_entry(row, token);
-    // A latitude above the range is told the range, as in the dialogue; a negative or
-    // fractional one what a latitude is.
     std::optional<double> value;
     if (const auto whole = parse_integer16(token)) {
         value = *whole;
     } else {
         value = parse_real(token);
     }
-    if (value) {
-        if (const auto degree = convert_latitude_value(*value)) {
-            return {static_cast<double>(*degree), {}};
-        }
-        return {std::nullopt, *value > row.upper ? row.message : kLatitudeDataMessage};
-    }
-    return {std::nullopt, kEntryMessage};
+    if (!value) return {std::nullopt, kEntryMessage};
+    if (const auto degree = convert_latitude_value(*value)) return {static_cast<double>(*degree), {}};
+    return {std::nullopt, kLatitudeDataMessage};
 }
 
 std::optional<RefusedEntry> check_values(std::span<const double, 6> values, bool check_ranges) {
     for (std::size_t k = 0; k < kEntryRows.size(); ++k) {
         const EntryRow& row = kEntryRows[k];
         const double value = values[k];
-        if (std::isnan(value)) continue;
-        if (check_ranges && !within_range(row, value)) return RefusedEntry{k, row.message};
-        if (row.integer != nullptr && !(std::isfinite(value) && std::trunc(value) == value)) {
-            return RefusedEntry{k, kLatitudeDataMessage};
+        if (std::isnan(value) || !check_ranges) continue;
+        if (row.integer != nullptr) {
+            if (!convert_latitude_value(value)) return RefusedEntry{k, kLatitudeDataMessage};
+        } else if (!within_range(row, value)) {
+            return RefusedEntry{k, row.message};
         }
     }
     return std::nullopt;
@@ -126,9 +121,10 @@ Entries entries_of(std::span<const double, 6> values) {
         if (row.real != nullptr) {
             entries.*row.real = values[k];
         } else {
-            // Outside 16 bits a whole latitude is clamped, which keeps its cloud band.
-            const double value = std::isnan(values[k]) ? 0.0 : values[k];
-            entries.*row.integer = static_cast<std::int16_t>(std::clamp(value, -32768.0, 32767.0));
+            // The whole degrees below the absolute value; past 16 bits clamped, which keeps the
+            // cloud band.
+            const double value = std::isnan(values[k]) ? 0.0 : std::floor(std::fabs(values[k]));
+            entries.*row.integer = static_cast<std::int16_t>(std::min(value, 32767.0));
         }
     }
     return entries;

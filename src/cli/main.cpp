@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "batch.h"
-#include "command_line.h"
+#include "table/table_run.h"
+#include "cli/calculation.h"
+#include "cli/command_line.h"
 #include "console/platform.h"
-#include "dialogue.h"
-#include "exit_status.h"
+#include "dialogue/dialogue.h"
+#include "entries/exit_status.h"
 #include "model/arithmetic.h"
 #include "text/escape.h"
 

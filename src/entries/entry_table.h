@@ -68,33 +68,38 @@ CheckedEntry check_entry(const EntryRow& row, std::string_view token);
 
 // ---- Values from data: the command line, tables, the Python module --------------------------
 
-// Said of a latitude in data that is a number but not a whole degree within its range (CP866).
+// A latitude in data is any real from -kDataLatitudeLimit to kDataLatitudeLimit (degrees north),
+// as station networks and grids give it; it stands for the cloud band of the whole degrees below
+// its absolute value (55.75 for 55, -33.9 for 33), so whole degrees give what the dialogue gives.
+inline constexpr double kDataLatitudeLimit = 90.0;
+// Said of a latitude in data outside that range (CP866).
 inline constexpr auto kLatitudeDataMessage =
-    "Географическая широта задается целым числом градусов от 0 до 90"_cp866;
+    "Географическая широта должна находиться в диапазоне [-90;90]"_cp866;
 // Said of a field that holds no value: empty, NA, N/A, NaN, null (CP866).
 inline constexpr auto kMissingMessage = "нет значения"_cp866;
 
-// The whole degree a latitude value of data stands for: a whole-valued real (45.0, 4.5e1) within
-// 0..90; nullopt for a fraction, a value outside or a NaN.
+// The whole degree a latitude value of data stands for: the whole degrees below its absolute
+// value, for a real within -90..90; nullopt outside or for a NaN.
 std::optional<std::int16_t> convert_latitude_value(double value);
 
 // True for the texts data use for a missing value: empty, NA, N/A, NaN, null (any case).
 bool is_missing_value(std::string_view token);
 
-// check_entry for data: the latitude also takes a whole-valued real, a missing value has its own
-// message, and a latitude that is a number but not a whole degree within 0..90 is told so.
+// check_entry for data: the latitude takes any real within -90..90 and gives the whole degree it
+// stands for (convert_latitude_value), and a missing value has its own message.
 CheckedEntry check_data_entry(const EntryRow& row, std::string_view token);
 
 // The first of six values (in the order of kEntryRows) that the checks refuse: its index and the
-// CP866 message the program gives for it. Ranges are checked when `check_ranges`; the latitude
-// must be a whole number in any case.
+// CP866 message the program gives for it. Ranges (the latitude's of data) are checked when
+// `check_ranges`; NaNs are left to the caller.
 struct RefusedEntry {
     std::size_t index;
     std::string_view message;
 };
 std::optional<RefusedEntry> check_values(std::span<const double, 6> values, bool check_ranges);
 
-// Six values that check_values accepts, stored as the computation takes them.
+// Six values that check_values accepts, stored as the computation takes them (the latitude as the
+// whole degree it stands for).
 Entries entries_of(std::span<const double, 6> values);
 
 // A program message (CP866) as UTF-8.

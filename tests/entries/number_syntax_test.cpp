@@ -1,4 +1,4 @@
-#include "number_syntax.h"
+#include "entries/number_syntax.h"
 
 #include <gtest/gtest.h>
 

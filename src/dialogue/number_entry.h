@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 #include "console/keyboard_lines.h"
-#include "entry_table.h"
+#include "entries/entry_table.h"
 #include "text/cp866.h"
 
 namespace effrad {

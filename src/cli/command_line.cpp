@@ -1,8 +1,8 @@
-#include "command_line.h"
+#include "cli/command_line.h"
 
 #include <algorithm>
 
-#include "entry_table.h"
+#include "entries/entry_table.h"
 #include "text/escape.h"
 
 namespace effrad {

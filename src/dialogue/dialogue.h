@@ -6,10 +6,10 @@
 
 #include "console/console.h"
 #include "console/keyboard_lines.h"
-#include "entry_table.h"
-#include "exit_status.h"
+#include "entries/entry_table.h"
+#include "entries/exit_status.h"
 #include "model/effective_radiation.h"
-#include "number_entry.h"
+#include "dialogue/number_entry.h"
 
 namespace effrad {
 

@@ -1,6 +1,6 @@
-#include "dialogue.h"
+#include "dialogue/dialogue.h"
 
-#include "entry_table.h"
+#include "entries/entry_table.h"
 #include "text/cp866.h"
 
 namespace effrad {

@@ -1,9 +1,9 @@
-#include "table_reader.h"
+#include "table/table_reader.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "number_syntax.h"
+#include "entries/number_syntax.h"
 #include "text/escape.h"
 
 namespace effrad {

@@ -1,11 +1,13 @@
-#include "entry_table.h"
+#include "entries/entry_table.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace effrad {
 namespace {
@@ -20,7 +22,7 @@ TEST(EntryTable, CheckValuesNamesTheFirstRefusedEntry) {
         std::optional<std::size_t> index;
         std::string message;  // UTF-8
     };
-    const std::string latitude = "Географическая широта задается целым числом градусов от 0 до 90";
+    const std::string latitude = "Географическая широта должна находиться в диапазоне [-90;90]";
     const Case cases[] = {
         {{20, 10, 0.5, 45, 25, 0.95}, true, std::nullopt, ""},
         {{kNaN, 10, 0.5, kNaN, 25, 0.95}, true, std::nullopt, ""},  // missing, never refused
@@ -29,8 +31,11 @@ TEST(EntryTable, CheckValuesNamesTheFirstRefusedEntry) {
          2,
          "Степень облачности n должна находиться в диапазоне [0;1]"},
         {{20, 10, 1.5, 95, 25, 0.95}, false, std::nullopt, ""},
-        {{20, 10, 0.5, 45.5, 25, 0.95}, false, 3, latitude},
-        {{20, 10, 0.5, INFINITY, 25, 0.95}, false, 3, latitude},
+        {{20, 10, 0.5, 55.75, 25, 0.95}, true, std::nullopt, ""},
+        {{20, 10, 0.5, -90, 25, 0.95}, true, std::nullopt, ""},
+        {{20, 10, 0.5, 90.5, 25, 0.95}, true, 3, latitude},
+        {{20, 10, 0.5, -95, 25, 0.95}, false, std::nullopt, ""},
+        {{20, 10, 0.5, INFINITY, 25, 0.95}, true, 3, latitude},
         {{20, 10, 0.5, 45, 201, 0.95}, true, 4, "Должна находиться в диапазоне [-50;200]."},
     };
     for (const Case& c : cases) {
@@ -44,21 +49,29 @@ TEST(EntryTable, CheckValuesNamesTheFirstRefusedEntry) {
     const Entries entries = entries_of(std::array<double, 6>{20, 10, 0.5, 45, 25, 0.95});
     EXPECT_EQ(entries.GS, 45);
     EXPECT_EQ(entries.D, 0.95);
+    EXPECT_EQ(entries_of(std::array<double, 6>{20, 10, 0.5, -33.9, 25, 0.95}).GS, 33);
+    EXPECT_EQ(entries_of(std::array<double, 6>{20, 10, 0.5, 55.75, 25, 0.95}).GS, 55);
 }
 
-TEST(EntryTable, DataTakesAWholeValuedLatitudeAndNamesMissingValues) {
+TEST(EntryTable, DataTakesARealLatitudeAsTheWholeDegreesBelowItsAbsoluteValue) {
     const EntryRow& lat = kEntryRows[3];
-    for (const char* whole : {"45", "45.0", "45.", "4.5e1", "$2D", "0x2D", "+45.000"}) {
-        SCOPED_TRACE(whole);
-        EXPECT_EQ(check_data_entry(lat, whole).value, 45.0);
+    struct Case {
+        const char* token;
+        std::optional<double> degree;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"45", 45}, {"45.0", 45}, {"45.", 45}, {"4.5e1", 45}, {"$2D", 45}, {"0x2D", 45},
+             {"+45.000", 45}, {"55.75", 55}, {"-33.9", 33}, {"-0.5", 0}, {"-0", 0}, {"90", 90},
+             {"-90", 90}, {"89.999", 89}, {"90.0001", std::nullopt}, {"-91", std::nullopt},
+             {"91", std::nullopt}, {"1e400", std::nullopt}, {"-1e400", std::nullopt}}) {
+        SCOPED_TRACE(c.token);
+        const CheckedEntry checked = check_data_entry(lat, c.token);
+        EXPECT_EQ(checked.value, c.degree);
+        if (!c.degree) {
+            EXPECT_EQ(checked.message, kLatitudeDataMessage);
+        }
     }
-    EXPECT_EQ(convert_latitude_value(45.0), std::optional<std::int16_t>(45));
-    EXPECT_EQ(convert_latitude_value(45.5), std::nullopt);
-    EXPECT_EQ(convert_latitude_value(-0.0), std::optional<std::int16_t>(0));
     EXPECT_EQ(convert_latitude_value(kNaN), std::nullopt);
-    EXPECT_EQ(check_data_entry(lat, "55.75").message, kLatitudeDataMessage);
-    EXPECT_EQ(check_data_entry(lat, "-5").message, kLatitudeDataMessage);
-    EXPECT_EQ(check_data_entry(lat, "91").message, lat.message);  // above: the dialogue's range
     EXPECT_EQ(check_data_entry(lat, "45,0").message, kEntryMessage);
     for (const char* missing : {"", "NA", "na", "N/A", "NaN", "nan", "null", "NULL"}) {
         SCOPED_TRACE(missing);

@@ -1,11 +1,11 @@
-#include "command_line.h"
+#include "cli/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "entry_table.h"
+#include "entries/entry_table.h"
 #include "support/cat.h"
 
 namespace effrad {

@@ -1,4 +1,4 @@
-#include "batch.h"
+#include "table/table_run.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogue.h"
+#include "dialogue/dialogue.h"
 #include "model/effective_radiation.h"
 #include "support/memory_streams.h"
 #include "support/recording_console.h"
@@ -25,12 +25,6 @@ struct Outcome {
     std::string out;
     std::string errors;
 };
-
-Outcome calculate(std::vector<std::string_view> values) {
-    MemorySink out, errors;
-    const int status = exit_code(run_calculation(values, out, errors));
-    return {status, out.text, errors.text};
-}
 
 Outcome table(std::string_view input, const TableOptions& options, std::size_t piece = 4096) {
     MemorySource in(input, piece);
@@ -59,56 +53,6 @@ std::string dialogue_result(const std::vector<std::string>& values) {
     std::string number;
     rest >> number;
     return number;
-}
-
-TEST(Calculation, PrintsTheFluxOrWhatIsWrongWithEachValue) {
-    struct Case {
-        std::vector<std::string_view> values;
-        Outcome expected;
-    };
-    const std::vector<Case> cases = {
-        {{"20", "10", "0.5", "45", "25", "0.95"}, {0, "95.78\n", ""}},
-        {{"-5", "-10", "0.3", "$3C", "-8", "0.95"}, {0, "71.03\n", ""}},
-        {{"50", "-30", "1", "74", "-50", "0"}, {0, "-0.00\n", ""}},  // the sign of a zero flux
-        {{"20", "1,5", "0.5", "95", "25", "0.95"},
-         {1, "",
-          "effrad: значение 2 (Td = 1,5): Ошибка при вводе данных. Нужно ввести число.\n"
-          "effrad: значение 4 (lat = 95): Географическая широта должна находиться в диапазоне "
-          "[0;90]\n"}},
-        // A whole-valued real is the whole degree it is; a fraction or a negative latitude is
-        // told what a latitude must be.
-        {{"20", "10", "0.5", "45.0", "25", "0.95"}, {0, "95.78\n", ""}},
-        {{"20", "10", "0.5", "4.5e1", "25", "0.95"}, {0, "95.78\n", ""}},
-        {{"20", "10", "0.5", "45.", "25", "0.95"}, {0, "95.78\n", ""}},
-        {{"20", "10", "0.5", "55.75", "25", "1.01"},
-         {1, "",
-          "effrad: значение 4 (lat = 55.75): Географическая широта задается целым числом "
-          "градусов от 0 до 90\n"
-          "effrad: значение 6 (eps = 1.01): d должна находиться в диапазоне [0;1]\n"}},
-        {{"20", "10", "0.5", "-5", "25", "0.95"},
-         {1, "",
-          "effrad: значение 4 (lat = -5): Географическая широта задается целым числом "
-          "градусов от 0 до 90\n"}},
-        // A value that starts with a minus sign is a value; control characters are escaped.
-        {{"-inf", "10", "nan", "45", "25", "\x1b]0;pwned\a"},
-         {1, "",
-          "effrad: значение 1 (T = -inf): Ошибка при вводе данных. Нужно ввести число.\n"
-          "effrad: значение 3 (n = nan): нет значения\n"
-          "effrad: значение 6 (eps = \\x1b]0;pwned\\x07): Ошибка при вводе данных. Нужно "
-          "ввести число.\n"}},
-        {{"-31", "10", "0.5", "45", "201", " 0.95"},
-         {1, "",
-          "effrad: значение 1 (T = -31): Должна находиться в диапазоне [-30;50].\n"
-          "effrad: значение 5 (T0 = 201): Должна находиться в диапазоне [-50;200].\n"
-          "effrad: значение 6 (eps =  0.95): Ошибка при вводе данных. Нужно ввести число.\n"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.values[0]);
-        const Outcome got = calculate(c.values);
-        EXPECT_EQ(got.status, c.expected.status);
-        EXPECT_EQ(got.out, c.expected.out);
-        EXPECT_EQ(got.errors, c.expected.errors);
-    }
 }
 
 TEST(Table, ReadsEveryLayoutAndWritesTsv) {
@@ -313,15 +257,17 @@ TEST(Table, RealDataKeepsEveryRowInItsColumns) {
         {"--columns names the entries' columns",
          "Temp\tdew\tn\tlat\tT0\teps\n20\t10\t0.5\t45\t25\t0.95\n", 0,
          "Temp\tdew\tn\tlat\tT0\teps\tF\n20\t10\t0.5\t45\t25\t0.95\t95.78\n", "", renamed},
-        {"a latitude from a data frame, missing values",
-         "20,10,0.5,45.0,25,0.95\n20,10,0.5,55.75,25,0.95\nNA,,nan,45,25,0.95\n", 1,
+        {"latitudes as data give them, missing values",
+         "20,10,0.5,45.0,25,0.95\n20,10,0.5,55.75,25,0.95\n20,10,0.5,-55,25,0.95\n"
+         "20,10,0.5,90.5,25,0.95\nNA,,nan,45,25,0.95\n", 1,
          "T\tTd\tn\tlat\tT0\teps\tF\n20\t10\t0.5\t45.0\t25\t0.95\t95.78\n"
-         "20\t10\t0.5\t55.75\t25\t0.95\t\nNA\t\tnan\t45\t25\t0.95\t\n",
-         "effrad: строка 2, столбец 4 (lat): Географическая широта задается целым числом "
-         "градусов от 0 до 90\n"
-         "effrad: строка 3, столбец 1 (T): нет значения\n"
-         "effrad: строка 3, столбец 2 (Td): нет значения\n"
-         "effrad: строка 3, столбец 3 (n): нет значения\n"},
+         "20\t10\t0.5\t55.75\t25\t0.95\t94.95\n20\t10\t0.5\t-55\t25\t0.95\t94.95\n"
+         "20\t10\t0.5\t90.5\t25\t0.95\t\nNA\t\tnan\t45\t25\t0.95\t\n",
+         "effrad: строка 4, столбец 4 (lat): Географическая широта должна находиться в "
+         "диапазоне [-90;90]\n"
+         "effrad: строка 5, столбец 1 (T): нет значения\n"
+         "effrad: строка 5, столбец 2 (Td): нет значения\n"
+         "effrad: строка 5, столбец 3 (n): нет значения\n"},
         {"a first line without numbers that names no columns is data, and said so", ",,,,,\n", 1,
          "T\tTd\tn\tlat\tT0\teps\tF\n\t\t\t\t\t\t\n",
          "effrad: строка 1: в ней нет чисел, но как заголовок она не называет столбцы T, Td, "
