@@ -7,16 +7,25 @@
 // - a calculation takes its values from the arguments, in their order;
 // - the calculation's run: the flux as "-?digits.dd" and nothing on standard error exactly when
 //   every value passes the entry checks, else one message per refused value, naming it;
-// - the help text fits 79 columns.
+// - the help text fits 79 columns;
+// - a command line of the table's options (the first byte asks for one), some values valid, some
+//   not, some options twice, with --table or without: a table exactly when a model of the options
+//   written here finds nothing to refuse, with each option's value in its field; otherwise a
+//   problem naming an option that the model refuses.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cctype>
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <regex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "table/table_run.h"
@@ -37,9 +46,215 @@ std::size_t characters(std::string_view utf8) {
     }));
 }
 
+// A value the fuzzer picks for an option: often one of those below, else any bytes.
+std::string pick(FuzzedDataProvider& fuzz, std::initializer_list<const char*> usual) {
+    const auto index = fuzz.ConsumeIntegralInRange<std::size_t>(0, usual.size());
+    if (index < usual.size()) return usual.begin()[index];
+    std::string value = fuzz.ConsumeRandomLengthString(8);
+    std::erase(value, '\0');
+    return value;
+}
+
+std::string folded(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// What the table's options should give, written apart from the parser: the fields, or the names
+// of the options that make the command line wrong.
+struct TableModel {
+    TableOptions options;
+    std::string_view rejects;
+    std::vector<std::string> refused;  // options whose value or company is wrong
+
+    // The --columns list as ENTRY=NAME pairs: each entry once, no two entries in one column
+    // (compared whatever the case; an entry without a pair is read from its own name).
+    static bool columns_valid(std::string_view list, TableColumns& columns) {
+        std::array<std::string, 6> names;
+        std::array<bool, 6> paired{};
+        for (std::size_t k = 0; k < 6; ++k)
+            names[k] = std::string(kEntryRows[k].name);
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t comma = std::min(list.find(',', start), list.size());
+            const std::string_view pair = list.substr(start, comma - start);
+            const std::size_t equals = pair.find('=');
+            if (equals == std::string_view::npos || equals + 1 == pair.size()) return false;
+            std::size_t k = 0;
+            while (k < 6 && kEntryRows[k].name != pair.substr(0, equals))
+                ++k;
+            if (k == 6 || paired[k]) return false;
+            paired[k] = true;
+            names[k] = std::string(pair.substr(equals + 1));
+            columns.aliases.emplace_back(pair.substr(0, equals), names[k]);
+            if (comma == list.size()) break;
+            start = comma + 1;
+        }
+        for (std::size_t a = 0; a < 6; ++a) {
+            for (std::size_t b = a + 1; b < 6; ++b) {
+                if (folded(names[a]) == folded(names[b])) return false;
+            }
+        }
+        return true;
+    }
+
+    static bool skip_valid(std::string_view value, std::size_t& skip) {
+        if (value.empty() || !std::all_of(value.begin(), value.end(),
+                                          [](char c) { return c >= '0' && c <= '9'; })) {
+            return false;
+        }
+        while (value.size() > 1 && value.front() == '0')
+            value.remove_prefix(1);
+        if (value.size() > 20 || (value.size() == 20 && value > "18446744073709551615")) {
+            return false;
+        }
+        skip = std::stoull(std::string(value));
+        return true;
+    }
+
+    // The option `name` given `value` (empty for a flag), in the order given.
+    void give(const std::string& name, std::string_view value, std::string_view table) {
+        bool valid = true;
+        if (name == "--full") {
+            options.full = true;
+        } else if (name == "--no-header") {
+            options.header = false;
+        } else if (name == "--output") {
+            valid = value == "tsv" || value == "csv" || value == "excel";
+            if (valid) {
+                options.output = value == "tsv"   ? TableOptions::Output::Tsv
+                                 : value == "csv" ? TableOptions::Output::Csv
+                                                  : TableOptions::Output::Excel;
+            }
+        } else if (name == "--encoding") {
+            valid = value == "utf-8" || value == "cp1251" || value == "cp866";
+            if (valid) {
+                options.encoding = value == "utf-8"    ? TextEncoding::Utf8
+                                   : value == "cp1251" ? TextEncoding::Cp1251
+                                                       : TextEncoding::Cp866;
+            }
+        } else if (name == "--missing") {
+            valid = value == "empty";
+            if (valid) options.missing = TableOptions::Missing::Empty;
+        } else if (name == "--skip") {
+            valid = skip_valid(value, options.skip);
+        } else if (name == "--columns") {
+            valid = columns_valid(value, options.columns);
+        } else if (name == "--rejects") {
+            valid = !value.empty() && value != "-" && value != table;
+            if (valid) rejects = value;
+        }
+        if (!valid) refused.push_back(name);
+    }
+};
+
 bool has_control(std::string_view text) {
     return std::any_of(text.begin(), text.end(),
                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+}  // namespace
+
+namespace {
+
+void check_table_options(FuzzedDataProvider& fuzz) {
+    static constexpr std::array<const char*, 8> kNames = {
+        "--full", "--output", "--columns", "--encoding", "--no-header", "--skip", "--missing",
+        "--rejects"};
+    std::vector<std::string> arguments;
+    const bool table = fuzz.ConsumeBool();
+    const std::string file = fuzz.ConsumeBool() ? "obs.csv" : "";
+    if (table) arguments.push_back(file.empty() ? "--table" : "--table=" + file);
+    // Each option's first value, which a second must repeat.
+    std::array<std::optional<std::string>, kNames.size()> first;
+    std::vector<std::pair<std::string, std::string>> given;  // in order
+    const auto count = fuzz.ConsumeIntegralInRange<int>(0, 6);
+    for (int i = 0; i < count; ++i) {
+        const auto k = fuzz.ConsumeIntegralInRange<std::size_t>(0, kNames.size() - 1);
+        const std::string name = kNames[k];
+        std::string value;
+        if (name == "--output") value = pick(fuzz, {"tsv", "csv", "excel", "xml", "CSV"});
+        if (name == "--encoding") value = pick(fuzz, {"utf-8", "cp1251", "cp866", "koi8-r"});
+        if (name == "--missing") value = pick(fuzz, {"empty", "zero"});
+        if (name == "--skip") value = pick(fuzz, {"0", "2", "007", "-1", "x", "99999999999999999999"});
+        if (name == "--rejects") value = pick(fuzz, {"bad.csv", "obs.csv", "-", ""});
+        if (name == "--columns") {
+            value = pick(fuzz, {"T=a", "Td=a", "T=Td", "lat=LAT", "T0=lat", "X=a", "T=", "eps=b"});
+            while (fuzz.ConsumeBool())
+                value += "," + pick(fuzz, {"T=a", "Td=A", "n=b", "T=c", "T0=T", "", "eps=e"});
+        }
+        const bool flag = name == "--full" || name == "--no-header";
+        if (flag) {
+            arguments.push_back(name);
+        } else if (fuzz.ConsumeBool()) {
+            arguments.push_back(name + "=" + value);
+        } else {
+            arguments.push_back(name);
+            arguments.push_back(value);
+        }
+        given.emplace_back(name, value);
+    }
+    if (!table && fuzz.ConsumeBool() && !given.empty()) {
+        for (const char* value : {"20", "10", "0.5", "45", "25", "0.95"})
+            arguments.emplace_back(value);
+    }
+
+    TableModel model;
+    std::vector<std::string> twice;
+    for (const auto& [name, value] : given) {
+        const auto k = static_cast<std::size_t>(
+            std::find(kNames.begin(), kNames.end(), name) - kNames.begin());
+        if (first[k]) {
+            if (*first[k] != value) twice.push_back(name);
+            continue;
+        }
+        first[k] = value;
+        model.give(name, value, table ? file : "");
+    }
+    std::vector<const char*> pointers;
+    for (const std::string& argument : arguments)
+        pointers.push_back(argument.c_str());
+    const CommandLine command = parse_command_line(pointers);
+    std::string shown;
+    for (const std::string& argument : arguments)
+        shown += " \"" + escaped(argument) + "\"";
+    const auto describe = [&](const std::string& what) { return what + " for effrad" + shown; };
+
+    std::vector<std::string> wrong = model.refused;
+    wrong.insert(wrong.end(), twice.begin(), twice.end());
+    const bool no_header_columns = first[2] && first[4];
+    if (wrong.empty() && table && no_header_columns) wrong = {"--columns", "--no-header"};
+    if (wrong.empty() && !table) {
+        for (std::size_t k = 0; k < kNames.size(); ++k) {
+            if (first[k]) wrong.emplace_back(kNames[k]);
+        }
+    }
+    if (wrong.empty()) {
+        expect(command.mode == CommandLine::Mode::Table,
+               [&] { return describe("a valid table command line refused: " + command.problem); });
+        const TableOptions& got = command.table_options;
+        const TableOptions& want = model.options;
+        expect(got.full == want.full && got.output == want.output &&
+                   got.columns.aliases == want.columns.aliases && got.encoding == want.encoding &&
+                   got.header == want.header && got.skip == want.skip &&
+                   got.missing == want.missing && command.rejects == model.rejects &&
+                   command.table == (file.empty() ? "-" : file),
+               [&] { return describe("a table option not in its field"); });
+        return;
+    }
+    if (!table && given.empty()) return;
+    expect(command.mode == CommandLine::Mode::Usage,
+           [&] { return describe("a wrong option accepted (" + wrong.front() + ")"); });
+    expect(std::any_of(wrong.begin(), wrong.end(),
+                       [&](const std::string& name) {
+                           return command.problem.find(name) != std::string::npos;
+                       }),
+           [&] { return describe("a problem naming no wrong option: " + command.problem); });
+    expect(!has_control(command.problem), [&] {
+        return describe("a raw control character in \"" + escaped(command.problem) + "\"");
+    });
 }
 
 }  // namespace
@@ -59,8 +274,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static_cast<void>(help_fits);
 
     FuzzedDataProvider fuzz(data, size);
-    const int form = fuzz.ConsumeIntegralInRange<int>(0, 2);
+    const int form = fuzz.ConsumeIntegralInRange<int>(0, 3);
     std::vector<std::string> arguments;
+    if (form == 3) {
+        check_table_options(fuzz);
+        return 0;
+    }
     if (form == 0) {
         const std::string rest = fuzz.ConsumeRemainingBytesAsString();
         std::size_t start = 0;

@@ -2,8 +2,14 @@
 // statuses.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/child_process.h"
@@ -154,6 +160,84 @@ TEST(EndToEndCommandLine, TableRowsAreWrittenBeforeTheNextLineIsAwaited) {
     EXPECT_TRUE(exited_with(*run.status, 1));
     EXPECT_EQ(run.output,
               "T,Td,n,lat,T0,eps,F\n20,10,0.5,45,25,0.95,95.78\n20,10,1.5,45,25,0.95,\n");
+}
+
+}  // namespace
+}  // namespace effrad
+
+namespace effrad {
+namespace {
+
+std::string file_text(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const std::string& path, std::string_view text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The --rejects file is opened once the table is, before the first row: one that cannot be opened
+// ends the run with status 2, naming it, before any output; a table that cannot be opened leaves
+// it untouched; one that opens is emptied of what it held.
+TEST(EndToEndCommandLine, RejectsFileThatCannotBeOpened) {
+    const std::string folder = ::testing::TempDir() + "effrad_rejects_" +
+                               std::to_string(::getpid()) + "/";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string table = folder + "obs.csv";
+    const std::string rejects = folder + "bad.csv";
+    const std::string kTable = "T,Td,n,lat,T0,eps\n20,10,0.5,45,25,0.95\n";
+    write_file(table, kTable);
+
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string errors;
+    };
+    const std::vector<Case> cases = {
+        {{"--table", table, "--rejects", folder + "missing/bad.csv"},
+         2,
+         "effrad: --rejects " + folder + "missing/bad.csv: No such file or directory\n"},
+        {{"--table", table, "--rejects", folder}, 2, "effrad: --rejects " + folder + ": Is a directory\n"},
+        // the table's problem first, and the rejects file left as it was
+        {{"--table", folder + "none.csv", "--rejects", rejects},
+         2,
+         "effrad: " + folder + "none.csv: No such file or directory\n"},
+        // refused on the command line: the same file for both
+        {{"--table", table, "--rejects", table},
+         2,
+         "effrad: --rejects: «" + table +
+             "» — это файл таблицы; строкам с ошибками нужен другой файл\n"
+             "Подробнее: effrad --help\n"},
+    };
+    write_file(rejects, "stale\n");
+    for (const Case& c : cases) {
+        std::string line = "effrad";
+        for (const std::string& argument : c.arguments)
+            line += " " + argument;
+        SCOPED_TRACE(line);
+        std::vector<std::string> command = {EFFRAD_BINARY};
+        command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+        const test_support::ChildRun run = run_child(command, ChildOptions{});
+        ASSERT_TRUE(run.status.has_value());
+        EXPECT_TRUE(exited_with(*run.status, c.status));
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.errors, c.errors);
+        EXPECT_EQ(file_text(rejects), "stale\n");
+        EXPECT_EQ(file_text(table), kTable);
+    }
+
+    // Opened: what it held is gone, and the table is computed as without it.
+    const test_support::ChildRun run =
+        run_child({EFFRAD_BINARY, "--table", table, "--rejects", rejects}, ChildOptions{});
+    ASSERT_TRUE(run.status.has_value());
+    EXPECT_TRUE(exited_with(*run.status, 0));
+    EXPECT_EQ(run.output, "T,Td,n,lat,T0,eps,F\n20,10,0.5,45,25,0.95,95.78\n");
+    EXPECT_EQ(file_text(rejects).find("stale"), std::string::npos);
+
+    std::remove(rejects.c_str());
+    std::remove(table.c_str());
+    ::rmdir(folder.c_str());
 }
 
 }  // namespace

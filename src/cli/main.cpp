@@ -8,7 +8,9 @@
 // Every mode returns its ExitStatus here; output that cannot be written ends any of them with
 // the write-error status, from here too.
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "table/table_run.h"
@@ -39,6 +41,45 @@ ExitStatus run_dialogue() {
     return status;
 }
 
+// The --rejects file: its rows collected and written in large pieces, each piece whole rows (the
+// table run writes a row at a time); a write error names the file.
+class RejectsFile final : public ByteSink {
+public:
+    static constexpr std::size_t kCapacity = std::size_t{64} * 1024;
+
+    RejectsFile(std::unique_ptr<ByteSink> file, std::string name)
+        : file_(std::move(file)), name_(std::move(name)) {}
+    ~RejectsFile() override {
+        try {
+            flush();
+        } catch (const WriteError& error) {
+            defer_write_error(error.what());
+        }
+    }
+    RejectsFile(const RejectsFile&) = delete;
+    RejectsFile& operator=(const RejectsFile&) = delete;
+
+    void write(std::string_view bytes) override {
+        collected_.append(bytes);
+        if (collected_.size() >= kCapacity) flush();
+    }
+    void flush() {
+        if (collected_.empty()) return;
+        std::string bytes;
+        bytes.swap(collected_);  // tried once: a failed write is not repeated at the end
+        try {
+            file_->write(bytes);
+        } catch (const WriteError& error) {
+            throw WriteError(name_ + ": " + error.what());
+        }
+    }
+
+private:
+    std::unique_ptr<ByteSink> file_;
+    std::string name_;
+    std::string collected_;
+};
+
 ExitStatus run_table_of(const CommandLine& command) {
     std::string reason;
     const auto input = open_input(command.table, reason);
@@ -47,7 +88,21 @@ ExitStatus run_table_of(const CommandLine& command) {
         standard_error().write("effrad: " + escaped_text(name) + ": " + reason + "\n");
         return ExitStatus::CannotRead;
     }
-    return run_table(*input, name, standard_output(), standard_error(), command.table_options);
+    // Opened only once the input is, so that a table that cannot be read empties no file.
+    std::unique_ptr<RejectsFile> rejects;
+    if (!command.rejects.empty()) {
+        const std::string rejects_name = escaped_text(command.rejects);
+        auto file = open_output(command.rejects, reason);
+        if (!file) {
+            standard_error().write("effrad: --rejects " + rejects_name + ": " + reason + "\n");
+            return ExitStatus::CannotCreate;
+        }
+        rejects = std::make_unique<RejectsFile>(std::move(file), rejects_name);
+    }
+    const ExitStatus status = run_table(*input, name, standard_output(), standard_error(),
+                                        command.table_options, rejects.get());
+    if (rejects) rejects->flush();
+    return status;
 }
 
 ExitStatus run(const CommandLine& command) {

@@ -59,4 +59,9 @@ ByteSink& standard_error();
 // reason in `reason`. Its reads throw ReadError when it fails (a directory, an I/O error).
 std::unique_ptr<ByteSource> open_input(std::string_view path, std::string& reason);
 
+// A file to write, created or emptied; nullptr when it cannot be opened, with the system's reason
+// in `reason`. Each write goes to the file at once, byte for byte (no line ends changed); a write
+// that fails throws WriteError. The file is closed when the sink goes.
+std::unique_ptr<ByteSink> open_output(std::string_view path, std::string& reason);
+
 }  // namespace effrad

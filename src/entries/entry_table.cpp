@@ -33,7 +33,7 @@ constexpr std::array<EntryRow, 6> kEntryRows = {{
      "температура точки росы, °C"},
     {"n", kPromptN, &Entries::N, nullptr, 0.0, 1.0, kCloudMessage, "степень облачности, доля неба"},
     {"lat", kPromptGS, nullptr, &Entries::GS, 0.0, 90.0, kLatitudeMessage,
-     "географическая широта, целые градусы"},
+     "географическая широта, градусы"},
     {"T0", kPromptT0, &Entries::T0, nullptr, -50.0, 200.0, kSurfaceMessage,
      "температура излучающей поверхности, °C"},
     {"eps", kPromptD, &Entries::D, nullptr, 0.0, 1.0, kEmissivityMessage,

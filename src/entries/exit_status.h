@@ -11,6 +11,7 @@ enum class ExitStatus : int {
     InputEnded = 1,    // the input ended while the dialogue asked for a value
     Usage = 2,         // a wrong command line
     CannotRead = 2,    // an input that cannot be opened or read
+    CannotCreate = 2,  // a file to write (--rejects) that cannot be created or opened
     OutputFailed = 3,  // output that cannot be written
 };
 

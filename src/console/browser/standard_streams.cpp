@@ -81,4 +81,10 @@ std::unique_ptr<ByteSource> open_input(std::string_view path, std::string& reaso
     return nullptr;
 }
 
+// Nor files to write.
+std::unique_ptr<ByteSink> open_output(std::string_view /*path*/, std::string& reason) {
+    reason = "в странице файлы по имени не записываются";
+    return nullptr;
+}
+
 }  // namespace effrad

@@ -27,6 +27,17 @@ private:
     FdSource source_;
 };
 
+// A file written for the run, closed at the end.
+class FileSink final : public ByteSink {
+public:
+    explicit FileSink(int fd) : file_(fd), sink_(fd) {}
+    void write(std::string_view bytes) override { sink_.write(bytes); }
+
+private:
+    UniqueFd file_;
+    FdSink sink_;
+};
+
 }  // namespace
 
 std::vector<std::string> program_arguments(int argc, char** argv) {
@@ -53,6 +64,16 @@ std::unique_ptr<ByteSource> open_input(std::string_view path, std::string& reaso
         return nullptr;
     }
     return std::make_unique<FileSource>(fd);
+}
+
+std::unique_ptr<ByteSink> open_output(std::string_view path, std::string& reason) {
+    const std::string name(path);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return nullptr;
+    }
+    return std::make_unique<FileSink>(fd);
 }
 
 }  // namespace effrad

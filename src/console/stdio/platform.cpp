@@ -24,6 +24,11 @@ namespace {
 class StdioSink final : public ByteSink {
 public:
     explicit StdioSink(std::FILE* file) : file_(file) {}
+    StdioSink(const StdioSink&) = delete;
+    StdioSink& operator=(const StdioSink&) = delete;
+    ~StdioSink() override {
+        if (file_ != stdout && file_ != stderr) std::fclose(file_);
+    }
     void write(std::string_view bytes) override {
         if (bytes.empty()) return;
         if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||
@@ -105,6 +110,16 @@ std::unique_ptr<ByteSource> open_input(std::string_view path, std::string& reaso
         return nullptr;
     }
     return std::make_unique<StdioSource>(file);
+}
+
+std::unique_ptr<ByteSink> open_output(std::string_view path, std::string& reason) {
+    const std::string name(path);
+    std::FILE* file = std::fopen(name.c_str(), "wb");
+    if (file == nullptr) {
+        reason = std::strerror(errno);
+        return nullptr;
+    }
+    return std::make_unique<StdioSink>(file);
 }
 
 }  // namespace effrad

@@ -30,6 +30,21 @@ private:
     HandleSource source_;
 };
 
+// A file written for the run, closed at the end.
+class FileSink final : public ByteSink {
+public:
+    explicit FileSink(HANDLE file) : file_(file), sink_(file) {}
+    ~FileSink() override { ::CloseHandle(file_); }
+    FileSink(const FileSink&) = delete;
+    FileSink& operator=(const FileSink&) = delete;
+
+    void write(std::string_view bytes) override { sink_.write(bytes); }
+
+private:
+    HANDLE file_;
+    HandleSink sink_;
+};
+
 }  // namespace
 
 std::vector<std::string> program_arguments(int argc, char** argv) {
@@ -71,6 +86,17 @@ std::unique_ptr<ByteSource> open_input(std::string_view path, std::string& reaso
         return nullptr;
     }
     return std::make_unique<FileSource>(file);
+}
+
+std::unique_ptr<ByteSink> open_output(std::string_view path, std::string& reason) {
+    const std::wstring name = to_utf16(path);
+    const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        reason = system_error_text(::GetLastError());
+        return nullptr;
+    }
+    return std::make_unique<FileSink>(file);
 }
 
 }  // namespace effrad
