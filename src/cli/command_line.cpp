@@ -185,12 +185,10 @@ CommandLine parse_command_line(std::span<const char* const> arguments) {
     bool options_ended = false;
     std::vector<std::string_view> positional;
     std::string unknown;  // the first unknown option, unless it turns out to be a value
-    // What each option was given, by its place in kOptionRows: an option given again must say
-    // the same.
-    std::array<std::optional<std::string_view>, kOptionRows.size()> given{};
+    // What each option was given: an option given again must say the same.
+    std::array<std::optional<std::string_view>, kOptionCount> given{};
     const auto was_given = [&](Option option) {
-        return given[static_cast<std::size_t>(&option_row(option) - kOptionRows.data())]
-            .has_value();
+        return given[static_cast<std::size_t>(option)].has_value();
     };
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
@@ -231,10 +229,10 @@ CommandLine parse_command_line(std::span<const char* const> arguments) {
         if (row->option == Option::Table) {
             // its file is counted with the other positional arguments
             if (has_value) positional.push_back(value);
-            given[static_cast<std::size_t>(row - kOptionRows.data())] = std::string_view();
+            given[static_cast<std::size_t>(row->option)] = std::string_view();
             continue;
         }
-        auto& before = given[static_cast<std::size_t>(row - kOptionRows.data())];
+        auto& before = given[static_cast<std::size_t>(row->option)];
         if (before && *before != value) {
             return usage("effrad: параметр " + quoted(row->name) + " дан дважды по-разному: " +
                          quoted(*before) + " и " + quoted(value));

@@ -7,8 +7,7 @@ namespace effrad {
 
 using Argument = OptionRow::Argument;
 
-// In the order the help, the manual and README list them.
-constexpr std::array<OptionRow, 12> kOptionRows = {{
+constexpr std::array<OptionRow, kOptionCount> kOptionRows = {{
     {Option::Table, "--table", "", Argument::Optional, "ФАЙЛ", "FILE", false, false,
      "табличный режим: расчет для каждой строки ФАЙЛА (без ФАЙЛА или с \"-\": "
      "стандартный ввод)",
@@ -57,6 +56,19 @@ constexpr std::array<OptionRow, 12> kOptionRows = {{
      "дальше только значения", "Ends the options: what follows are values."},
 }};
 
+// Each option's row at the option's place: none missing, none out of order.
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < kOptionRows.size(); ++i) {
+            if (static_cast<std::size_t>(kOptionRows[i].option) != i ||
+                kOptionRows[i].name.empty()) {
+                return false;
+            }
+        }
+        return true;
+    }(),
+    "kOptionRows: one row per Option, in the order of the enumeration");
+
 const OptionRow* find_option(std::string_view name) {
     const auto row = std::find_if(kOptionRows.begin(), kOptionRows.end(), [&](const OptionRow& r) {
         return r.name == name || (!r.short_name.empty() && r.short_name == name);
@@ -65,8 +77,7 @@ const OptionRow* find_option(std::string_view name) {
 }
 
 const OptionRow& option_row(Option option) {
-    return *std::find_if(kOptionRows.begin(), kOptionRows.end(),
-                         [&](const OptionRow& r) { return r.option == option; });
+    return kOptionRows[static_cast<std::size_t>(option)];
 }
 
 namespace {

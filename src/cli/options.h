@@ -2,17 +2,21 @@
 // of options, the manual's synopsis and options section and README's option list are made from
 // these rows (options_docs); a test fails when the manual or README disagree with them.
 //
-// Adding an option means a value of Option, a row in kOptionRows, and what it does in
-// parse_command_line's apply (command_line.cpp); then run the documents' test with --update.
+// Adding an option means a value of Option and its row in kOptionRows, in the same place of each
+// (the compiler checks it), and what it does in apply (command_line.cpp: the compiler asks for
+// its case); then tests/cli/options_docs_test.sh with --update writes it into the manual and
+// README, and the help lists it by itself.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace effrad {
 
+// In the order of kOptionRows; EndOfOptions stays last.
 enum class Option {
     Table,
     Full,
@@ -48,7 +52,10 @@ struct OptionRow {
     std::string_view manual;  // English: the manual's and README's paragraph for it
 };
 
-extern const std::array<OptionRow, 12> kOptionRows;
+inline constexpr std::size_t kOptionCount = static_cast<std::size_t>(Option::EndOfOptions) + 1;
+
+// In the order the help, the manual and README list them.
+extern const std::array<OptionRow, kOptionCount> kOptionRows;
 
 // The row of an option given by its long or short name ("--output", "-h"); nullptr if none.
 const OptionRow* find_option(std::string_view name);
