@@ -17,8 +17,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstddef>
 #include <cctype>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -28,11 +28,12 @@
 #include <utility>
 #include <vector>
 
-#include "table/table_run.h"
+#include "cli/calculation.h"
 #include "cli/command_line.h"
 #include "entries/entry_table.h"
 #include "oracle.h"
 #include "support/memory_streams.h"
+#include "table/table_run.h"
 
 namespace {
 
@@ -67,7 +68,8 @@ std::string folded(std::string_view text) {
 struct TableModel {
     TableOptions options;
     std::string_view rejects;
-    std::vector<std::string> refused;  // options whose value or company is wrong
+    std::vector<std::string> refused;    // options whose value is wrong
+    std::vector<std::string> conflicts;  // options whose value is wrong beside the others
 
     // The --columns list as ENTRY=NAME pairs: each entry once, no two entries in one column
     // (compared whatever the case; an entry without a pair is read from its own name).
@@ -101,8 +103,8 @@ struct TableModel {
     }
 
     static bool skip_valid(std::string_view value, std::size_t& skip) {
-        if (value.empty() || !std::all_of(value.begin(), value.end(),
-                                          [](char c) { return c >= '0' && c <= '9'; })) {
+        if (value.empty() ||
+            !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             return false;
         }
         while (value.size() > 1 && value.front() == '0')
@@ -143,8 +145,9 @@ struct TableModel {
         } else if (name == "--columns") {
             valid = columns_valid(value, options.columns);
         } else if (name == "--rejects") {
-            valid = !value.empty() && value != "-" && value != table;
+            valid = !value.empty() && value != "-";
             if (valid) rejects = value;
+            if (valid && value == table) conflicts.push_back(name);  // the table's own file
         }
         if (!valid) refused.push_back(name);
     }
@@ -160,9 +163,9 @@ bool has_control(std::string_view text) {
 namespace {
 
 void check_table_options(FuzzedDataProvider& fuzz) {
-    static constexpr std::array<const char*, 8> kNames = {
-        "--full", "--output", "--columns", "--encoding", "--no-header", "--skip", "--missing",
-        "--rejects"};
+    static constexpr std::array<const char*, 8> kNames = {"--full",     "--output",    "--columns",
+                                                          "--encoding", "--no-header", "--skip",
+                                                          "--missing",  "--rejects"};
     std::vector<std::string> arguments;
     const bool table = fuzz.ConsumeBool();
     const std::string file = fuzz.ConsumeBool() ? "obs.csv" : "";
@@ -178,7 +181,8 @@ void check_table_options(FuzzedDataProvider& fuzz) {
         if (name == "--output") value = pick(fuzz, {"tsv", "csv", "excel", "xml", "CSV"});
         if (name == "--encoding") value = pick(fuzz, {"utf-8", "cp1251", "cp866", "koi8-r"});
         if (name == "--missing") value = pick(fuzz, {"empty", "zero"});
-        if (name == "--skip") value = pick(fuzz, {"0", "2", "007", "-1", "x", "99999999999999999999"});
+        if (name == "--skip")
+            value = pick(fuzz, {"0", "2", "007", "-1", "x", "99999999999999999999"});
         if (name == "--rejects") value = pick(fuzz, {"bad.csv", "obs.csv", "-", ""});
         if (name == "--columns") {
             value = pick(fuzz, {"T=a", "Td=a", "T=Td", "lat=LAT", "T0=lat", "X=a", "T=", "eps=b"});
@@ -204,8 +208,8 @@ void check_table_options(FuzzedDataProvider& fuzz) {
     TableModel model;
     std::vector<std::string> twice;
     for (const auto& [name, value] : given) {
-        const auto k = static_cast<std::size_t>(
-            std::find(kNames.begin(), kNames.end(), name) - kNames.begin());
+        const auto k = static_cast<std::size_t>(std::find(kNames.begin(), kNames.end(), name) -
+                                                kNames.begin());
         if (first[k]) {
             if (*first[k] != value) twice.push_back(name);
             continue;
@@ -222,10 +226,13 @@ void check_table_options(FuzzedDataProvider& fuzz) {
         shown += " \"" + escaped(argument) + "\"";
     const auto describe = [&](const std::string& what) { return what + " for effrad" + shown; };
 
+    if (!table && given.empty()) return;  // no table command line: the other forms' matter
     std::vector<std::string> wrong = model.refused;
     wrong.insert(wrong.end(), twice.begin(), twice.end());
-    const bool no_header_columns = first[2] && first[4];
-    if (wrong.empty() && table && no_header_columns) wrong = {"--columns", "--no-header"};
+    if (table) {
+        wrong.insert(wrong.end(), model.conflicts.begin(), model.conflicts.end());
+        if (first[2] && first[4]) wrong.insert(wrong.end(), {"--columns", "--no-header"});
+    }
     if (wrong.empty() && !table) {
         for (std::size_t k = 0; k < kNames.size(); ++k) {
             if (first[k]) wrong.emplace_back(kNames[k]);
@@ -244,7 +251,6 @@ void check_table_options(FuzzedDataProvider& fuzz) {
                [&] { return describe("a table option not in its field"); });
         return;
     }
-    if (!table && given.empty()) return;
     expect(command.mode == CommandLine::Mode::Usage,
            [&] { return describe("a wrong option accepted (" + wrong.front() + ")"); });
     expect(std::any_of(wrong.begin(), wrong.end(),

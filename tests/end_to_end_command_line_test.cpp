@@ -181,8 +181,8 @@ void write_file(const std::string& path, std::string_view text) {
 // ends the run with status 2, naming it, before any output; a table that cannot be opened leaves
 // it untouched; one that opens is emptied of what it held.
 TEST(EndToEndCommandLine, RejectsFileThatCannotBeOpened) {
-    const std::string folder = ::testing::TempDir() + "effrad_rejects_" +
-                               std::to_string(::getpid()) + "/";
+    const std::string folder =
+        ::testing::TempDir() + "effrad_rejects_" + std::to_string(::getpid()) + "/";
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     const std::string table = folder + "obs.csv";
     const std::string rejects = folder + "bad.csv";
@@ -198,7 +198,9 @@ TEST(EndToEndCommandLine, RejectsFileThatCannotBeOpened) {
         {{"--table", table, "--rejects", folder + "missing/bad.csv"},
          2,
          "effrad: --rejects " + folder + "missing/bad.csv: No such file or directory\n"},
-        {{"--table", table, "--rejects", folder}, 2, "effrad: --rejects " + folder + ": Is a directory\n"},
+        {{"--table", table, "--rejects", folder},
+         2,
+         "effrad: --rejects " + folder + ": Is a directory\n"},
         // the table's problem first, and the rejects file left as it was
         {{"--table", folder + "none.csv", "--rejects", rejects},
          2,

@@ -67,8 +67,8 @@ bool parse_columns(std::string_view list, TableColumns& columns, std::string& pr
         }
         const auto k = static_cast<std::size_t>(row - kEntryRows.begin());
         if (!pairs[k].empty()) {
-            problem = "effrad: --columns: " + std::string(entry) + " назван дважды: " +
-                      quoted(pairs[k]) + " и " + quoted(pair);
+            problem = "effrad: --columns: " + std::string(entry) +
+                      " назван дважды: " + quoted(pairs[k]) + " и " + quoted(pair);
             return false;
         }
         pairs[k] = pair;
@@ -118,9 +118,8 @@ bool apply(const OptionRow& row, std::string_view value, CommandLine& command,
             options.full = true;
             return true;
         case Option::Output: {
-            static constexpr std::array kOutputs = {TableOptions::Output::Tsv,
-                                                    TableOptions::Output::Csv,
-                                                    TableOptions::Output::Excel};
+            static constexpr std::array kOutputs = {
+                TableOptions::Output::Tsv, TableOptions::Output::Csv, TableOptions::Output::Excel};
             const auto index = choice_index(row, value);
             if (!index || *index >= kOutputs.size()) return refuse_choice();
             options.output = kOutputs[*index];
@@ -234,8 +233,8 @@ CommandLine parse_command_line(std::span<const char* const> arguments) {
         }
         auto& before = given[static_cast<std::size_t>(row->option)];
         if (before && *before != value) {
-            return usage("effrad: параметр " + quoted(row->name) + " дан дважды по-разному: " +
-                         quoted(*before) + " и " + quoted(value));
+            return usage("effrad: параметр " + quoted(row->name) +
+                         " дан дважды по-разному: " + quoted(*before) + " и " + quoted(value));
         }
         std::string problem;
         if (!before && !apply(*row, value, command, problem)) return usage(problem);

@@ -29,9 +29,10 @@ struct CommandLine {
 
 // Reads the arguments after the program's name, with the options of options.h. GNU conventions:
 // long options also as --option=value, "--" ends the options. An option given twice must say the
-// same both times, and an option of the table mode needs --table. An argument that starts like a negative number ("-5",
-// "-.5", "-$1F") is a value, never an option; so is any other argument that starts with one "-"
-// when, taken as a value, it makes the six values of a calculation ("-inf").
+// same both times, and an option of the table mode needs --table. An argument that starts like a
+// negative number ("-5", "-.5", "-$1F") is a value, never an option; so is any other argument
+// that starts with one "-" when, taken as a value, it makes the six values of a calculation
+// ("-inf").
 CommandLine parse_command_line(std::span<const char* const> arguments);
 
 // The entries' names in order, separated by spaces: "T Td n lat T0 eps".

@@ -13,13 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include "table/table_run.h"
 #include "cli/calculation.h"
 #include "cli/command_line.h"
 #include "console/platform.h"
 #include "dialogue/dialogue.h"
 #include "entries/exit_status.h"
 #include "model/arithmetic.h"
+#include "table/table_run.h"
 #include "text/escape.h"
 
 namespace {

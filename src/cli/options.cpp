@@ -52,8 +52,8 @@ constexpr std::array<OptionRow, kOptionCount> kOptionRows = {{
      "Shows the usage and ends."},
     {Option::Version, "--version", "-V", Argument::None, "", "", false, false, "версия",
      "Shows the name and the version and ends."},
-    {Option::EndOfOptions, "--", "", Argument::None, "", "", false, false,
-     "дальше только значения", "Ends the options: what follows are values."},
+    {Option::EndOfOptions, "--", "", Argument::None, "", "", false, false, "дальше только значения",
+     "Ends the options: what follows are values."},
 }};
 
 // Each option's row at the option's place: none missing, none out of order.
@@ -176,7 +176,7 @@ std::string usage_of(const OptionRow& row, std::string_view metavariable) {
 }
 
 constexpr std::size_t kHelpWidth = 79;
-constexpr std::size_t kHelpColumn = 22;  // where an option's help line starts
+constexpr std::size_t kHelpColumn = 22;     // where an option's help line starts
 constexpr std::size_t kDocumentWidth = 99;  // README's and the manual's source lines
 
 void append_help_rows(std::string& help, bool table) {

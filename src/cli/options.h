@@ -46,8 +46,8 @@ struct OptionRow {
     // for an option with a fixed set of values, the values separated by "|", the same in both.
     std::string_view metavariable;
     std::string_view metavariable_en;
-    bool choices;  // the metavariable lists every value the option takes
-    bool table;    // belongs to the table mode: refused without --table
+    bool choices;             // the metavariable lists every value the option takes
+    bool table;               // belongs to the table mode: refused without --table
     std::string_view help;    // UTF-8, Russian: the help's line for it
     std::string_view manual;  // English: the manual's and README's paragraph for it
 };

@@ -154,12 +154,18 @@ TEST(CommandLine, TableOptionsInEveryFormTheyTake) {
         {{"--table", "--output", "csv", "--output=csv"}, [](auto& o) { o.output = Output::Csv; }},
         {{"--table", "--full", "--full"}, [](auto& o) { o.full = true; }},
         {{"--table", "--columns", "T=a", "--columns=T=a"},
-         [](auto& o) { o.columns.aliases = Aliases{{"T", "a"}}; }},
+         [](auto& o) {
+             o.columns.aliases = Aliases{{"T", "a"}};
+         }},
         {{"--table", "--columns", "T=temp,Td=dew"},
-         [](auto& o) { o.columns.aliases = Aliases{{"T", "temp"}, {"Td", "dew"}}; }},
+         [](auto& o) {
+             o.columns.aliases = Aliases{{"T", "temp"}, {"Td", "dew"}};
+         }},
         // Two columns swapped: still one column each.
         {{"--table", "--columns", "T=Td,Td=T"},
-         [](auto& o) { o.columns.aliases = Aliases{{"T", "Td"}, {"Td", "T"}}; }},
+         [](auto& o) {
+             o.columns.aliases = Aliases{{"T", "Td"}, {"Td", "T"}};
+         }},
         // Options before --table, and all of them at once.
         {{"--skip", "2", "--missing", "empty", "--table", "obs.csv", "--encoding", "cp1251",
           "--output", "excel", "--full", "--columns", "lat=широта", "--rejects", "bad.csv"},
@@ -171,7 +177,8 @@ TEST(CommandLine, TableOptionsInEveryFormTheyTake) {
              o.full = true;
              o.columns.aliases = Aliases{{"lat", "широта"}};
          },
-         "bad.csv", "obs.csv"},
+         "bad.csv",
+         "obs.csv"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(shown(c.arguments));
@@ -194,8 +201,7 @@ TEST(CommandLine, TableOptionsInEveryFormTheyTake) {
 
 // Whatever a user said that cannot be done is refused, naming it; never ignored.
 TEST(CommandLine, RefusalsSayWhatAndWhichOption) {
-    const std::string kEntryPair =
-        " — нужно ИМЯ=СТОЛБЕЦ, где ИМЯ одно из T Td n lat T0 eps";
+    const std::string kEntryPair = " — нужно ИМЯ=СТОЛБЕЦ, где ИМЯ одно из T Td n lat T0 eps";
     struct Case {
         std::vector<const char*> arguments;
         std::string problem;
@@ -252,7 +258,8 @@ TEST(CommandLine, RefusalsSayWhatAndWhichOption) {
         // table options without a table
         {{"--skip", "2", "20", "10", "0.5", "45", "25", "0.95"},
          "effrad: --skip действует только вместе с --table"},
-        {{"--no-header", "--full"}, "effrad: --full и --no-header действуют только вместе с --table"},
+        {{"--no-header", "--full"},
+         "effrad: --full и --no-header действуют только вместе с --table"},
         {{"--full", "--output", "csv", "--columns", "T=a"},
          "effrad: --full, --output и --columns действуют только вместе с --table"},
         {{"--rejects", "bad.csv"}, "effrad: --rejects действует только вместе с --table"},
@@ -286,7 +293,8 @@ TEST(CommandLine, HelpListsEveryOption) {
     const std::size_t table_group = help.find("Параметры таблицы");
     ASSERT_NE(table_group, std::string::npos);
     for (const OptionRow& row : kOptionRows) {
-        const std::size_t at = help.find("\n  " + option_usage(row) + (row.name == "--" ? " " : ""));
+        const std::size_t at =
+            help.find("\n  " + option_usage(row) + (row.name == "--" ? " " : ""));
         EXPECT_NE(at, std::string::npos) << row.name;
         EXPECT_EQ(at > table_group, row.table) << row.name;
     }
