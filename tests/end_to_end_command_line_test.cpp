@@ -89,6 +89,18 @@ TEST(EndToEndCommandLine, EachModeWithItsOutputAndStatus) {
          2,
          "",
          "effrad: неизвестный параметр «--frobnicate»\n" + std::string(kTryHelp)},
+        // a table option in a calculation, an encoding the table cannot be read in: said, not
+        // ignored
+        {{"--skip", "2", "20", "10", "0.5", "45", "25", "0.95"},
+         "",
+         2,
+         "",
+         "effrad: --skip действует только вместе с --table\n" + std::string(kTryHelp)},
+        {{"--table", "--encoding", "koi8-r"},
+         "20 10 0.5 45 25 0.95\n",
+         2,
+         "",
+         "effrad: --encoding: «koi8-r» — нужно utf-8, cp1251 или cp866\n" + std::string(kTryHelp)},
     };
     for (const Case& c : cases) {
         std::string line = "effrad";
