@@ -189,9 +189,9 @@ void write_file(const std::string& path, std::string_view text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// The --rejects file is opened once the table is, before the first row: one that cannot be opened
-// ends the run with status 2, naming it, before any output; a table that cannot be opened leaves
-// it untouched; one that opens is emptied of what it held.
+// The --rejects file is opened once the table is, before the first row: one that cannot be opened,
+// or that is the table itself, ends the run with status 2, naming it, before any output; a table
+// that cannot be opened leaves it untouched; one that opens is emptied of what it held.
 TEST(EndToEndCommandLine, RejectsFileThatCannotBeOpened) {
     const std::string folder =
         ::testing::TempDir() + "effrad_rejects_" + std::to_string(::getpid()) + "/";
@@ -200,6 +200,8 @@ TEST(EndToEndCommandLine, RejectsFileThatCannotBeOpened) {
     const std::string rejects = folder + "bad.csv";
     const std::string kTable = "T,Td,n,lat,T0,eps\n20,10,0.5,45,25,0.95\n";
     write_file(table, kTable);
+    const std::string link = folder + "link.csv";
+    ASSERT_EQ(::symlink(table.c_str(), link.c_str()), 0);
 
     struct Case {
         std::vector<std::string> arguments;
@@ -217,6 +219,15 @@ TEST(EndToEndCommandLine, RejectsFileThatCannotBeOpened) {
         {{"--table", folder + "none.csv", "--rejects", rejects},
          2,
          "effrad: " + folder + "none.csv: No such file or directory\n"},
+        // the table's own file in another spelling, or through a link: never emptied
+        {{"--table", table, "--rejects", folder + "./obs.csv"},
+         2,
+         "effrad: --rejects " + folder +
+             "./obs.csv: это файл таблицы; строкам с ошибками нужен другой файл\n"},
+        {{"--table", table, "--rejects", link},
+         2,
+         "effrad: --rejects " + link +
+             ": это файл таблицы; строкам с ошибками нужен другой файл\n"},
         // refused on the command line: the same file for both
         {{"--table", table, "--rejects", table},
          2,
@@ -250,6 +261,7 @@ TEST(EndToEndCommandLine, RejectsFileThatCannotBeOpened) {
     EXPECT_EQ(file_text(rejects).find("stale"), std::string::npos);
 
     std::remove(rejects.c_str());
+    std::remove(link.c_str());
     std::remove(table.c_str());
     ::rmdir(folder.c_str());
 }

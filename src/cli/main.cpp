@@ -92,6 +92,11 @@ ExitStatus run_table_of(const CommandLine& command) {
     std::unique_ptr<RejectsFile> rejects;
     if (!command.rejects.empty()) {
         const std::string rejects_name = escaped_text(command.rejects);
+        if (same_file(command.table, command.rejects)) {
+            standard_error().write("effrad: --rejects " + rejects_name +
+                                   ": это файл таблицы; строкам с ошибками нужен другой файл\n");
+            return ExitStatus::CannotCreate;
+        }
         auto file = open_output(command.rejects, reason);
         if (!file) {
             standard_error().write("effrad: --rejects " + rejects_name + ": " + reason + "\n");

@@ -64,4 +64,9 @@ std::unique_ptr<ByteSource> open_input(std::string_view path, std::string& reaso
 // that fails throws WriteError. The file is closed when the sink goes.
 std::unique_ptr<ByteSink> open_output(std::string_view path, std::string& reason);
 
+// True when `output` names the file that `input` names ("-": standard input) in whatever spelling
+// or through whatever link, so that a table's own file is never emptied to be written; false when
+// either does not exist.
+bool same_file(std::string_view input, std::string_view output);
+
 }  // namespace effrad

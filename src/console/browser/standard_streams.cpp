@@ -87,4 +87,8 @@ std::unique_ptr<ByteSink> open_output(std::string_view /*path*/, std::string& re
     return nullptr;
 }
 
+bool same_file(std::string_view /*input*/, std::string_view /*output*/) {
+    return false;  // no file is written
+}
+
 }  // namespace effrad

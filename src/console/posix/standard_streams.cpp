@@ -1,6 +1,7 @@
 // The standard streams, the arguments and input files on a POSIX system.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -74,6 +75,15 @@ std::unique_ptr<ByteSink> open_output(std::string_view path, std::string& reason
         return nullptr;
     }
     return std::make_unique<FileSink>(fd);
+}
+
+bool same_file(std::string_view input, std::string_view output) {
+    struct stat in {};
+    struct stat out {};
+    const bool in_known = input == "-" ? ::fstat(STDIN_FILENO, &in) == 0
+                                       : ::stat(std::string(input).c_str(), &in) == 0;
+    return in_known && ::stat(std::string(output).c_str(), &out) == 0 && in.st_dev == out.st_dev &&
+           in.st_ino == out.st_ino;
 }
 
 }  // namespace effrad

@@ -122,4 +122,9 @@ std::unique_ptr<ByteSink> open_output(std::string_view path, std::string& reason
     return std::make_unique<StdioSink>(file);
 }
 
+// The C library names no file's identity: the same spelling only.
+bool same_file(std::string_view input, std::string_view output) {
+    return input != "-" && input == output;
+}
+
 }  // namespace effrad

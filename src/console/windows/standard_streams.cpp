@@ -99,4 +99,29 @@ std::unique_ptr<ByteSink> open_output(std::string_view path, std::string& reason
     return std::make_unique<FileSink>(file);
 }
 
+namespace {
+
+// The volume and the index of the file a path names, as the system identifies it.
+bool file_identity(std::string_view path, BY_HANDLE_FILE_INFORMATION& identity) {
+    const HANDLE file =
+        path == "-" ? ::GetStdHandle(STD_INPUT_HANDLE)
+                    : ::CreateFileW(to_utf16(path).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE || file == nullptr) return false;
+    const bool known = ::GetFileInformationByHandle(file, &identity) != 0;
+    if (path != "-") ::CloseHandle(file);
+    return known;
+}
+
+}  // namespace
+
+bool same_file(std::string_view input, std::string_view output) {
+    BY_HANDLE_FILE_INFORMATION in{};
+    BY_HANDLE_FILE_INFORMATION out{};
+    return file_identity(input, in) && file_identity(output, out) &&
+           in.dwVolumeSerialNumber == out.dwVolumeSerialNumber &&
+           in.nFileIndexHigh == out.nFileIndexHigh && in.nFileIndexLow == out.nFileIndexLow;
+}
+
 }  // namespace effrad
