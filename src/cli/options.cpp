@@ -47,7 +47,7 @@ constexpr std::array<OptionRow, kOptionCount> kOptionRows = {{
      "исходные строки с ошибками, после заголовка, в ФАЙЛ: исправить и запустить снова",
      "Writes the original lines of the refused rows, byte for byte, after the header, to FILE "
      "(created, or emptied), so that they can be fixed and run again. A FILE that cannot be "
-     "opened ends the run with status 2 before the first row."},
+     "opened, or that is the table itself, ends the run with status 2 before the first row."},
     {Option::Help, "--help", "-h", Argument::None, "", "", false, false, "эта справка",
      "Shows the usage and ends."},
     {Option::Version, "--version", "-V", Argument::None, "", "", false, false, "версия",
