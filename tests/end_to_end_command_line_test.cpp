@@ -260,10 +260,9 @@ TEST(EndToEndCommandLine, RejectsFileThatCannotBeOpened) {
     EXPECT_EQ(run.output, "T,Td,n,lat,T0,eps,F\n20,10,0.5,45,25,0.95,95.78\n");
     EXPECT_EQ(file_text(rejects).find("stale"), std::string::npos);
 
-    std::remove(rejects.c_str());
-    std::remove(link.c_str());
-    std::remove(table.c_str());
-    ::rmdir(folder.c_str());
+    for (const std::string& file : {rejects, link, table})
+        EXPECT_EQ(std::remove(file.c_str()), 0) << file;
+    EXPECT_EQ(::rmdir(folder.c_str()), 0);
 }
 
 }  // namespace

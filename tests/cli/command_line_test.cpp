@@ -131,7 +131,7 @@ TEST(CommandLine, TableOptionsInEveryFormTheyTake) {
     struct Case {
         std::vector<const char*> arguments;
         std::function<void(TableOptions&)> expected;  // from the defaults
-        std::string_view rejects = "";
+        std::string_view rejects{};
         std::string_view table = "-";
     };
     const std::vector<Case> cases = {

@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     } else if (part == "readme") {
         text = effrad::options_readme();
     } else {
-        std::fputs("usage: effrad_options_docs synopsis|options|readme\n", stderr);
+        static_cast<void>(
+            std::fputs("usage: effrad_options_docs synopsis|options|readme\n", stderr));
         return 2;
     }
     return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() ? 0 : 1;
