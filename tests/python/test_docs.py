@@ -33,10 +33,14 @@ def test_the_stubs_give_every_public_name_and_the_signatures():
     assigned = {target.id for node in stub.body if isinstance(node, (ast.Assign, ast.AnnAssign))
                 for target in (node.targets if isinstance(node, ast.Assign) else [node.target])}
     assert set(effrad.__all__) <= set(defined) | assigned
+    fields = [node.target.id for node in defined["Quantities"].body
+              if isinstance(node, ast.AnnAssign)]
+    assert fields == list(effrad.Quantities._fields)
     functions = [(name, defined[name], getattr(effrad, name))
                  for name in effrad.__all__ if isinstance(defined.get(name), ast.FunctionDef)]
-    methods = [(f"DatasetAccessor.{node.name}", node, getattr(effrad.DatasetAccessor, node.name))
-               for node in defined["DatasetAccessor"].body if isinstance(node, ast.FunctionDef)]
+    methods = [(f"{accessor}.{node.name}", node, getattr(getattr(effrad, accessor), node.name))
+               for accessor in ("DatasetAccessor", "DataFrameAccessor")
+               for node in defined[accessor].body if isinstance(node, ast.FunctionDef)]
     for name, node, function in functions + methods:
         parameters = inspect.signature(function).parameters.values()
         runtime = [(p.name, p.kind.name, p.default is not p.empty) for p in parameters]
