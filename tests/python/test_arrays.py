@@ -118,6 +118,25 @@ def test_where_leaves_the_other_elements_of_out():
     assert same_bits(out[[0, 2]], effrad.flux([20.0, 21.0], 10.0, 0.5, 45, 25.0, 0.95))
 
 
+@pytest.mark.parametrize("masked", [False, True], ids=["plain", "masked"])
+def test_where_leaves_out_elements_unread_and_without_out_gives_nan_there(masked):
+    T = np.array([20.0, 99.0, 21.0, 99.0, 22.0])
+    where = np.array([True, False, True, False, True])
+    if masked:
+        T = np.ma.masked_array(T, mask=[False, False, False, False, True])
+    computed = [0, 2] if masked else [0, 2, 4]
+    expected = effrad.flux(np.asarray(T)[computed], 10.0, 0.5, 45, 25.0, 0.95)
+    for function, pick in ((effrad.flux, lambda r: r), (effrad.quantities, lambda r: r.F0)):
+        result = pick(function(T, 10.0, 0.5, 45, 25.0, 0.95, where=where))
+        assert isinstance(result, np.ma.MaskedArray) == masked
+        assert same_bits(np.ma.getdata(result)[computed], expected)
+        assert np.isnan(np.ma.getdata(result)[[1, 3]]).all()  # not computed, so not refused
+    out = np.full(5, -1.0)
+    effrad.flux(T, 10.0, 0.5, 45, 25.0, 0.95, out=out, where=where)
+    assert same_bits(out[computed], expected)
+    assert same_bits(out[[1, 3]], -1.0)
+
+
 def test_shapes_that_do_not_broadcast_are_refused():
     with pytest.raises(ValueError, match="broadcast"):
         effrad.flux([20.0, 21.0], 10.0, 0.5, [45, 46, 47], 25.0, 0.95)

@@ -111,16 +111,21 @@ def test_the_dataframe_accessor_finds_the_columns_as_the_table_mode_does(program
                          [float(rows[k][name]) for k in complete]), name
 
 
-@pytest.mark.parametrize("call", [
-    lambda df: df.effrad.flux(eps=0.95),
-    lambda df: df.rename(columns={"t": "air"}).effrad.flux(T="air", eps=0.95),
-    lambda df: df.effrad.flux(eps=df["emissivity"] * 0 + 0.95),
-    lambda df: df.assign(t=df["t"] + 273.15).effrad.flux(eps=95, units={"T": "K", "eps": "%"}),
+KELVIN = stations()["t"] + 273.15
+
+
+@pytest.mark.parametrize("change, call, T", [
+    (lambda df: df, {"eps": 0.95}, None),
+    (lambda df: df.rename(columns={"t": "air"}), {"T": "air", "eps": 0.95}, None),
+    (lambda df: df, {"eps": pd.Series(0.95, index=stations().index)}, None),
+    (lambda df: df.assign(t=KELVIN), {"eps": 95, "units": {"T": "K", "eps": "%"}},
+     KELVIN - 273.15),
 ], ids=["any-case", "named", "a-series", "units"])
-def test_columns_by_name_in_any_case_by_keyword_or_given_with_units(call):
+def test_columns_by_name_in_any_case_by_keyword_or_given_with_units(change, call, T):
     df = stations()
-    expected = effrad.flux(df["t"], df["TD"], df["N"], df["Lat"], df["t0"], 0.95)
-    assert same_bits(call(df).to_numpy(), expected.to_numpy())
+    T = df["t"] if T is None else T
+    expected = effrad.flux(T, df["TD"], df["N"], df["Lat"], df["t0"], 0.95)
+    assert same_bits(change(df).effrad.flux(**call).to_numpy(), expected.to_numpy())
 
 
 @pytest.mark.parametrize("change, call, message", [

@@ -3,7 +3,6 @@ xarray or pandas is imported, whether before effrad or after it, without effrad 
 
 from __future__ import annotations
 
-import importlib.abc
 import sys
 import threading
 
@@ -121,8 +120,9 @@ def register(name: str) -> None:
     _REGISTER[name](sys.modules[name])
 
 
-class _Loader(importlib.abc.Loader):
-    """The module's own loader, which registers the accessor once the module is executed."""
+class _Loader:
+    """The module's own loader, which registers the accessor once the module is executed.
+    (Loaders and finders are duck-typed; importlib.abc itself would cost the import time.)"""
 
     def __init__(self, loader, name: str) -> None:
         self._loader = loader
@@ -139,7 +139,7 @@ class _Loader(importlib.abc.Loader):
         return getattr(self._loader, attribute)
 
 
-class _Finder(importlib.abc.MetaPathFinder):
+class _Finder:
     """Finds nothing itself: when xarray or pandas is about to be imported, it lets the other
     finders find it and wraps its loader."""
 
