@@ -60,6 +60,10 @@ __all__ = [
 
 __version__: str = _core.__version__
 
+# The public classes are effrad's, wherever they are defined (for their repr and for pickle).
+for _public in (EntryError, DatasetAccessor, DataFrameAccessor):
+    _public.__module__ = __name__
+
 #: The admissible range of each argument, inclusive, as values of data are checked:
 #: ``{"T": (-30.0, 50.0), "Td": ..., "n": ..., "lat": (-90.0, 90.0), "T0": ..., "eps": ...}``.
 ENTRY_RANGES: dict[str, tuple[float, float]] = {
