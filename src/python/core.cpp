@@ -28,9 +28,9 @@
 #include <tuple>
 
 #include "entries/entry_table.h"
+#include "entries/number_syntax.h"
 #include "model/arithmetic.h"
 #include "model/effective_radiation.h"
-#include "entries/number_syntax.h"
 #include "text/fixed_point.h"
 
 namespace py = pybind11;
@@ -103,18 +103,6 @@ void store(char* data, double value) {
     std::memcpy(data, &value, sizeof value);
 }
 
-// One element's six values as the computation takes them, unless the entry table refuses one
-// (false, the refusal noted). A missing latitude (NaN) reads as 0; the quantities that depend on
-// it become NaN after.
-bool read_element(const std::array<double, kInputs>& values, Entries& entries) {
-    if (check_values(values, true)) {
-        refused_since_asked = true;
-        return false;
-    }
-    entries = entries_of(values);
-    return true;
-}
-
 // The inner loops of the ufuncs (float64 in, float64 out; NumPy casts and buffers the rest).
 // `args` holds the six inputs and then the outputs, `steps` their strides in bytes. Elements are
 // read a chunk at a time and computed together, which the software arithmetic does over vector
@@ -128,24 +116,23 @@ void entry_loop(char** args, const npy_intp* dimensions, const npy_intp* steps, 
     for (std::size_t k = 0; k < kOperands; ++k)
         pointers[k] = args[k];
     constexpr npy_intp kChunk = 256;
+    std::array<std::array<double, kInputs>, kChunk> values;
     std::array<Entries, kChunk> entries;
     std::array<Quantities, kChunk> computed;
     std::array<bool, kChunk> read;
-    std::array<bool, kChunk> latitude_missing;
     for (npy_intp start = 0; start < size; start += kChunk) {
         const npy_intp count = std::min(kChunk, size - start);
-        std::size_t to_compute = 0;
-        for (npy_intp i = 0; i < count; ++i) {
-            std::array<double, kInputs> values;
+        const auto rows = std::span(values).first(static_cast<std::size_t>(count));
+        for (auto& row : rows) {
             for (std::size_t k = 0; k < kInputs; ++k) {
-                values[k] = load(pointers[k]);
+                row[k] = load(pointers[k]);
                 pointers[k] += steps[k];
             }
-            const auto at = static_cast<std::size_t>(i);
-            read[at] = read_element(values, entries[to_compute]);
-            latitude_missing[at] = std::isnan(values[kLatitude]);
-            to_compute += read[at] ? 1u : 0u;
         }
+        // A refused value gives NaN in its element and is noted (NaN, a missing value, is never
+        // refused); a missing latitude reads as 0, and the quantities that read it become NaN.
+        const std::size_t to_compute = accepted_entries(rows, entries, read);
+        if (to_compute < rows.size()) refused_since_asked = true;
         compute_effective_radiation(std::span(entries).first(to_compute),
                                     std::span(computed).first(to_compute));
         std::size_t next = 0;
@@ -154,7 +141,7 @@ void entry_loop(char** args, const npy_intp* dimensions, const npy_intp* steps, 
             Quantities q{kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
             if (read[at]) {
                 q = computed[next++];
-                if (latitude_missing[at]) q.COB = q.KOB = q.F0 = kNaN;
+                if (std::isnan(values[at][kLatitude])) q.COB = q.KOB = q.F0 = kNaN;
             }
             if constexpr (AllQuantities) {
                 for (std::size_t k = 0; k < kOutputs; ++k) {
@@ -238,6 +225,7 @@ py::object optional_value(const std::optional<double>& value) {
 PYBIND11_MODULE(_core, module) {
     using namespace effrad;
     module.doc() = "The compiled core of effrad; use the functions of the package itself.";
+    if (kLatitude >= kInputs) throw std::logic_error("effrad._core: no latitude among the entries");
     if (_import_array() < 0 || _import_umath() < 0) throw py::error_already_set();
     module.attr("__version__") = EFFRAD_VERSION;
 
@@ -248,9 +236,9 @@ PYBIND11_MODULE(_core, module) {
     for (std::size_t k = 0; k < kInputs; ++k) {
         const EntryRow& row = kEntryRows[k];
         const bool latitude = row.integer != nullptr;
-        entries[k] = py::make_tuple(std::string(row.name),
-                                    latitude ? -kDataLatitudeLimit : row.lower,
-                                    latitude ? kDataLatitudeLimit : row.upper);
+        entries[k] =
+            py::make_tuple(std::string(row.name), latitude ? -kDataLatitudeLimit : row.lower,
+                           latitude ? kDataLatitudeLimit : row.upper);
     }
     module.attr("ENTRIES") = entries;
     py::tuple quantities(kOutputs);
