@@ -124,9 +124,9 @@ template <std::size_t K>
 bool accepted_value(double value) {
     constexpr const EntryRow& row = kEntryRows[K];
     if constexpr (row.integer != nullptr) {
-        return std::isnan(value) | latitude_within_limit(value);
+        return std::isnan(value) || latitude_within_limit(value);
     } else {
-        return std::isnan(value) | within_range(row, value);
+        return std::isnan(value) || within_range(row, value);
     }
 }
 
@@ -141,7 +141,7 @@ std::optional<std::size_t> first_refused(std::span<const double, 6> values,
 // Whether all six are accepted, without a branch a value.
 template <std::size_t... K>
 bool all_accepted(const std::array<double, 6>& values, std::index_sequence<K...>) {
-    return (accepted_value<K>(values[K]) & ...);
+    return ((accepted_value<K>(values[K]) ? 1u : 0u) & ...) != 0u;
 }
 
 template <std::size_t K>

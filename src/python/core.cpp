@@ -169,6 +169,25 @@ constexpr std::array<char, N> doubles() {
 std::array<char, kInputs + 1> flux_types = doubles<kInputs + 1>();
 std::array<char, kInputs + kOutputs> quantities_types = doubles<kInputs + kOutputs>();
 
+std::string quantity_names() {
+    std::string names;
+    for (const QuantityRow& row : kQuantityRows) {
+        names += (names.empty() ? "" : ", ") + std::string(row.name);
+    }
+    return names;
+}
+
+std::string ufunc_doc(std::string_view outputs, std::string_view function) {
+    std::string entries;
+    for (const EntryRow& row : kEntryRows) {
+        entries += (entries.empty() ? "" : ", ") + std::string(row.name);
+    }
+    return std::string(outputs) + " of the six float64 entries (" + entries +
+           "); NaN where a value is refused. where= follows NumPy's rule: without out=, the "
+           "elements where it is False are left uninitialised (effrad." +
+           std::string(function) + " gives NaN there).";
+}
+
 py::object make_ufunc(PyUFuncGenericFunction* loops, char* types, int outputs, const char* name,
                       const char* doc) {
     PyObject* ufunc = PyUFunc_FromFuncAndData(loops, no_data, types, 1, static_cast<int>(kInputs),
@@ -247,16 +266,14 @@ PYBIND11_MODULE(_core, module) {
     module.attr("QUANTITIES") = quantities;
     module.attr("MAX_TOKEN_LENGTH") = kMaxNumberTokenLength;
 
-    module.attr("flux") = make_ufunc(
-        flux_loops, flux_types.data(), 1, "flux",
-        "F0 of the six float64 entries (T, Td, n, lat, T0, eps); NaN where a value is refused. "
-        "where= follows NumPy's rule: without out=, the elements where it is False are left "
-        "uninitialised (effrad.flux gives NaN there).");
-    module.attr("quantities") = make_ufunc(
-        quantities_loops, quantities_types.data(), static_cast<int>(kOutputs), "quantities",
-        "F1, KT, KV, COB, KOB, F0 of the six float64 entries; NaN where a value is refused. "
-        "where= follows NumPy's rule: without out=, the elements where it is False are left "
-        "uninitialised (effrad.quantities gives NaN there).");
+    // The ufuncs' docstrings, named from the tables; NumPy keeps the pointers, so they live as
+    // long as the process.
+    static const std::string flux_doc = ufunc_doc(kQuantityRows.back().name, "flux");
+    static const std::string quantities_doc = ufunc_doc(quantity_names(), "quantities");
+    module.attr("flux") = make_ufunc(flux_loops, flux_types.data(), 1, "flux", flux_doc.c_str());
+    module.attr("quantities") =
+        make_ufunc(quantities_loops, quantities_types.data(), static_cast<int>(kOutputs),
+                   "quantities", quantities_doc.c_str());
     module.def(
         "take_refusal",
         [] {
