@@ -74,6 +74,7 @@ def test_random_entries_match_the_program(program, rounded):
     if not rounded:
         T, Td, T0 = rng.uniform(-30, 50, size), rng.uniform(-30, 50, size), rng.uniform(-50, 200, size)
         n, eps = rng.uniform(0, 1, size), rng.uniform(0, 1, size)
+        lat = rng.uniform(-90, 90, size)  # as grids give it: the table mode takes it alike
     entries = (T, Td, n, lat, T0, eps)
     rows = [tuple(c[i].item() for c in entries) for i in range(size)]
     table = run_table(program, rows)
