@@ -128,8 +128,8 @@ class _Loader:
         self._loader = loader
         self._name = name
 
-    def create_module(self, spec):
-        return self._loader.create_module(spec)
+    def create_module(self, found):
+        return self._loader.create_module(found)
 
     def exec_module(self, module) -> None:
         self._loader.exec_module(module)
@@ -149,15 +149,20 @@ class _Finder:
         for finder in sys.meta_path:
             if finder is self or not hasattr(finder, "find_spec"):
                 continue
-            spec = finder.find_spec(fullname, path, target)
-            if spec is not None:
+            found = finder.find_spec(fullname, path, target)
+            if found is not None:
                 break
         else:
             return None
-        if spec.loader is None or not hasattr(spec.loader, "exec_module"):
+        if found.loader is None or not hasattr(found.loader, "exec_module"):
             return None
-        spec.loader = _Loader(spec.loader, fullname)
-        return spec
+        found.loader = _Loader(found.loader, fullname)
+        return found
+
+
+def _initializing(module) -> bool:
+    """Whether the module is still being executed (imported in the middle of its own import)."""
+    return bool(getattr(getattr(module, "__spec__", None), "_initializing", False))
 
 
 def install() -> None:
@@ -165,8 +170,7 @@ def install() -> None:
     are."""
     for name in _REGISTER:
         module = sys.modules.get(name)
-        if module is not None and getattr(module, "__spec__", None) is not None and \
-                not getattr(module.__spec__, "_initializing", False):
+        if module is not None and not _initializing(module):
             register(name)
     if not any(isinstance(finder, _Finder) for finder in sys.meta_path):
         sys.meta_path.insert(0, _Finder())
