@@ -43,7 +43,8 @@ def test_readme_example_on_a_reanalysis_file_writes_a_complete_netcdf(tmp_path, 
     longitude = np.arange(30.0, 33.0, 0.75)
     shape = (time.size, latitude.size, longitude.size)
     t2m = rng.uniform(243.5, 313.0, shape)
-    variables = {"t2m": (t2m, "K"), "d2m": (np.maximum(t2m - rng.uniform(0, 15, shape), 243.5), "K"),
+    d2m = np.maximum(t2m - rng.uniform(0, 15, shape), 243.5)
+    variables = {"t2m": (t2m, "K"), "d2m": (d2m, "K"),
                  "skt": (t2m + rng.uniform(-10, 10, shape), "K"),
                  "tcc": (rng.uniform(0, 1, shape), "(0 - 1)")}
     xr.Dataset(

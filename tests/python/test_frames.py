@@ -147,7 +147,7 @@ def test_a_column_not_found_twice_found_or_in_other_units_is_an_error(change, ca
 def test_an_error_in_a_column_names_the_row_by_its_labels():
     df = stations()
     df.loc[("Томск", "2024-07-08"), "N"] = 3.0
-    with pytest.raises(effrad.EntryError, match=r"^n must lie within \[0;1\]: 1 value is not, "
-                                                r"the first n\.loc\[\('Томск', '2024-07-08'\)\] "
-                                                r"= 3\.0$"):
+    message = r"^n must lie within \[0;1\]: 1 value is not, the first n\.loc\[\('Томск', " \
+              r"'2024-07-08'\)\] = 3\.0$"
+    with pytest.raises(effrad.EntryError, match=message):
         df.effrad.flux(eps=0.95)

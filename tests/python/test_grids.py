@@ -119,14 +119,16 @@ def test_other_units_are_an_error_naming_the_variable_and_its_units(name, units)
 
 def grid_pair(lon_other):
     lon = np.arange(4.0)
-    T = xr.DataArray(np.full((2, 4), 20.0), dims=("lat", "lon"), coords={"lat": [45, 50], "lon": lon})
+    T = xr.DataArray(np.full((2, 4), 20.0), dims=("lat", "lon"),
+                     coords={"lat": [45, 50], "lon": lon})
     n = xr.DataArray(np.full((2, 4), 0.5), dims=("lat", "lon"),
                      coords={"lat": [45, 50], "lon": lon_other})
     return T, n
 
 
 @pytest.mark.parametrize("lon_other", [np.arange(1.0, 5.0), np.arange(10.0, 14.0),
-                                       np.arange(4.0)[::-1]], ids=["shifted", "disjoint", "reversed"])
+                                       np.arange(4.0)[::-1]],
+                         ids=["shifted", "disjoint", "reversed"])
 def test_other_coordinates_are_an_error_naming_the_dimension_unless_join_says(lon_other):
     T, n = grid_pair(lon_other)
     with pytest.raises(ValueError, match=r"^T and n have other coordinates along 'lon'"):

@@ -13,7 +13,8 @@ import effrad, numpy as np
 xr, pd = sys.modules.get("xarray"), sys.modules.get("pandas")
 if xr is not None:
     ds = xr.Dataset({{"T": ("x", [20.0]), "Td": ("x", [10.0]), "n": ("x", [0.5])}})
-    assert ds.effrad.flux(lat=45, T0=25.0, eps=0.95).item() == effrad.flux(20, 10, 0.5, 45, 25, 0.95)
+    expected = effrad.flux(20, 10, 0.5, 45, 25, 0.95)
+    assert ds.effrad.flux(lat=45, T0=25.0, eps=0.95).item() == expected
 if pd is not None:
     df = pd.DataFrame({{"T": [20.0], "Td": [10.0], "n": [0.5], "lat": [45], "T0": [25.0]}})
     assert df.effrad.flux(eps=0.95).iloc[0] == effrad.flux(20, 10, 0.5, 45, 25, 0.95)

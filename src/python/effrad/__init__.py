@@ -38,7 +38,7 @@ import numpy as np
 from . import _accessors, _core, _numpy
 from ._accessors import DataFrameAccessor, DatasetAccessor
 from ._errors import EntryError, Place
-from ._numpy import DESCRIPTIONS, FLUX, NAMES, QUANTITIES, Kind, module_type
+from ._numpy import DESCRIPTIONS, FLUX, QUANTITIES, Kind, module_type
 
 if TYPE_CHECKING:
     from numpy.typing import ArrayLike, NDArray
