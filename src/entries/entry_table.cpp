@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 #include "entries/number_syntax.h"
 
@@ -70,8 +72,17 @@ CheckedEntry check_entry(const EntryRow& row, std::string_view token) {
     return {value, {}};
 }
 
+namespace {
+
+// Whether a latitude value of data lies within -90..90 (false for a NaN).
+constexpr bool latitude_within_limit(double value) {
+    return value >= -kDataLatitudeLimit && value <= kDataLatitudeLimit;
+}
+
+}  // namespace
+
 std::optional<std::int16_t> convert_latitude_value(double value) {
-    if (!(value >= -kDataLatitudeLimit && value <= kDataLatitudeLimit)) return std::nullopt;
+    if (!latitude_within_limit(value)) return std::nullopt;
     return static_cast<std::int16_t>(std::floor(std::fabs(value)));
 }
 
@@ -96,38 +107,87 @@ CheckedEntry check_data_entry(const EntryRow& row, std::string_view token) {
         value = parse_real(token);
     }
     if (!value) return {std::nullopt, kEntryMessage};
-    if (const auto degree = convert_latitude_value(*value)) return {static_cast<double>(*degree), {}};
+    if (const auto degree = convert_latitude_value(*value))
+        return {static_cast<double>(*degree), {}};
     return {std::nullopt, kLatitudeDataMessage};
 }
 
-std::optional<RefusedEntry> check_values(std::span<const double, 6> values, bool check_ranges) {
-    for (std::size_t k = 0; k < kEntryRows.size(); ++k) {
-        const EntryRow& row = kEntryRows[k];
-        const double value = values[k];
-        if (std::isnan(value) || !check_ranges) continue;
-        if (row.integer != nullptr) {
-            if (!convert_latitude_value(value)) return RefusedEntry{k, kLatitudeDataMessage};
-        } else if (!within_range(row, value)) {
-            return RefusedEntry{k, row.message};
-        }
+namespace {
+
+// The checks and the stores of values of data, one entry at a time, each unrolled from its row at
+// compile time: an array's many rows go through them at the cost of a few comparisons a value.
+constexpr std::size_t kEntryCount = std::tuple_size_v<decltype(kEntryRows)>;
+
+// Whether value K of data is accepted: a NaN (missing) always; the latitude within -90..90, the
+// others within their row's bounds.
+template <std::size_t K>
+bool accepted_value(double value) {
+    constexpr const EntryRow& row = kEntryRows[K];
+    if constexpr (row.integer != nullptr) {
+        return std::isnan(value) || latitude_within_limit(value);
+    } else {
+        return std::isnan(value) || within_range(row, value);
     }
-    return std::nullopt;
+}
+
+template <std::size_t... K>
+std::optional<std::size_t> first_refused(std::span<const double, 6> values,
+                                         std::index_sequence<K...>) {
+    std::optional<std::size_t> first;
+    (void)((accepted_value<K>(values[K]) || (first = K, false)) && ...);
+    return first;
+}
+
+// Whether all six are accepted, without a branch a value.
+template <std::size_t... K>
+bool all_accepted(const std::array<double, 6>& values, std::index_sequence<K...>) {
+    return ((accepted_value<K>(values[K]) ? 1u : 0u) & ...) != 0u;
+}
+
+template <std::size_t K>
+void store_value(double value, Entries& entries) {
+    constexpr const EntryRow& row = kEntryRows[K];
+    if constexpr (row.real != nullptr) {
+        entries.*row.real = value;
+    } else {
+        // The whole degrees below the absolute value; past 16 bits clamped, which keeps the
+        // cloud band.
+        const double degrees = std::isnan(value) ? 0.0 : std::floor(std::fabs(value));
+        entries.*row.integer = static_cast<std::int16_t>(std::min(degrees, 32767.0));
+    }
+}
+
+template <std::size_t... K>
+Entries entries_of(std::span<const double, 6> values, std::index_sequence<K...>) {
+    Entries entries;
+    (store_value<K>(values[K], entries), ...);
+    return entries;
+}
+
+}  // namespace
+
+std::optional<RefusedEntry> check_values(std::span<const double, 6> values, bool check_ranges) {
+    if (!check_ranges) return std::nullopt;
+    const auto refused = first_refused(values, std::make_index_sequence<kEntryCount>{});
+    if (!refused) return std::nullopt;
+    const EntryRow& row = kEntryRows[*refused];
+    return RefusedEntry{*refused, row.integer != nullptr ? kLatitudeDataMessage : row.message};
 }
 
 Entries entries_of(std::span<const double, 6> values) {
-    Entries entries;
-    for (std::size_t k = 0; k < kEntryRows.size(); ++k) {
-        const EntryRow& row = kEntryRows[k];
-        if (row.real != nullptr) {
-            entries.*row.real = values[k];
-        } else {
-            // The whole degrees below the absolute value; past 16 bits clamped, which keeps the
-            // cloud band.
-            const double value = std::isnan(values[k]) ? 0.0 : std::floor(std::fabs(values[k]));
-            entries.*row.integer = static_cast<std::int16_t>(std::min(value, 32767.0));
-        }
+    return entries_of(values, std::make_index_sequence<kEntryCount>{});
+}
+
+std::size_t accepted_entries(std::span<const std::array<double, 6>> rows,
+                             std::span<Entries> entries, std::span<bool> accepted) {
+    std::size_t stored = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        // Stored in the next place whether accepted or not: a refused row's is overwritten.
+        accepted[i] = all_accepted(rows[i], std::make_index_sequence<kEntryCount>{});
+        entries[stored] = entries_of(rows[i], std::make_index_sequence<kEntryCount>{});
+        stored += accepted[i] ? 1u : 0u;
     }
-    return entries;
+    return stored;
 }
 
 std::string utf8_message(std::string_view cp866) {

@@ -102,6 +102,13 @@ std::optional<RefusedEntry> check_values(std::span<const double, 6> values, bool
 // whole degree it stands for).
 Entries entries_of(std::span<const double, 6> values);
 
+// check_values (ranges checked) and entries_of over many rows of six values at once, as arrays
+// give them: `accepted[i]` says whether row i is, and the entries of the accepted rows are stored
+// in order from the start of `entries` (at least as long as `rows`). Returns how many were. One
+// call for a whole chunk, so that the checks stay these ones without a call's cost per row.
+std::size_t accepted_entries(std::span<const std::array<double, 6>> rows,
+                             std::span<Entries> entries, std::span<bool> accepted);
+
 // A program message (CP866) as UTF-8.
 std::string utf8_message(std::string_view cp866);
 

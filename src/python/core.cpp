@@ -28,9 +28,9 @@
 #include <tuple>
 
 #include "entries/entry_table.h"
+#include "entries/number_syntax.h"
 #include "model/arithmetic.h"
 #include "model/effective_radiation.h"
-#include "entries/number_syntax.h"
 #include "text/fixed_point.h"
 
 namespace py = pybind11;
@@ -39,34 +39,27 @@ namespace effrad {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr std::size_t kInputs = 6;
+constexpr std::size_t kInputs = std::tuple_size_v<decltype(kEntryRows)>;
 
-// The columns are the entries in the dialogue's order; the loop below stores them into their
-// fields by name, and this is where that order is held to the entry table.
-constexpr std::size_t kLatitude = 3;
-bool entry_table_in_column_order() {
-    const std::array<double Entries::*, kInputs> fields = {&Entries::T, &Entries::TD, &Entries::N,
-                                                           nullptr,     &Entries::T0, &Entries::D};
+// The one check of a value of data, whatever the entry: the entry table's, with the other
+// entries missing (NaN, which it leaves alone).
+bool refused(std::size_t column, double value) {
+    std::array<double, kInputs> values;
+    values.fill(kNaN);
+    values[column] = value;
+    return check_values(values, true).has_value();
+}
+
+// The latitude's column, whose NaN (a missing latitude) leaves the quantities that read the
+// latitude NaN; the others' NaN carry through the formulas by themselves.
+std::size_t latitude_column() {
     for (std::size_t k = 0; k < kEntryRows.size(); ++k) {
-        if (kEntryRows[k].real != fields[k]) return false;
+        if (kEntryRows[k].integer != nullptr) return k;
     }
-    return kEntryRows[kLatitude].integer == &Entries::GS;
+    return kEntryRows.size();
 }
-
-// Whether a latitude is a whole number: finite, and without a fraction. Every double of 2^52 or
-// more in magnitude is whole; below that the conversion to an integer is exact.
-bool is_whole(double value) {
-    if (!(std::fabs(value) < 0x1p52)) return std::isfinite(value);
-    return static_cast<double>(static_cast<std::int64_t>(value)) == value;
-}
-
-// Why a value of an entry is refused. NaN, a missing value, never is.
-enum class Refusal { none, not_whole, outside };
-Refusal refusal(const EntryRow& row, double value) {
-    if (std::isnan(value)) return Refusal::none;
-    if (row.integer != nullptr && !is_whole(value)) return Refusal::not_whole;
-    return within_range(row, value) ? Refusal::none : Refusal::outside;
-}
+const std::size_t kLatitude = latitude_column();
+constexpr std::size_t kOutputs = std::tuple_size_v<decltype(kQuantityRows)>;
 
 // Whether a loop on this thread met a refused value since the package last asked. The loops run
 // on the thread that calls the ufunc (NumPy does not spread one call over threads), so the
@@ -110,27 +103,6 @@ void store(char* data, double value) {
     std::memcpy(data, &value, sizeof value);
 }
 
-// One element's six values read into `entries`, unless one is refused (false, the refusal
-// noted). A missing latitude (NaN) reads as 0; the quantities that depend on it become NaN after.
-bool read_element(const std::array<double, kInputs>& values, Entries& entries) {
-    bool refused = false;
-    for (std::size_t k = 0; k < kInputs; ++k) {
-        refused |= refusal(kEntryRows[k], values[k]) != Refusal::none;
-    }
-    if (refused) {
-        refused_since_asked = true;
-        return false;
-    }
-    const double lat = values[kLatitude];
-    entries.T = values[0];
-    entries.TD = values[1];
-    entries.N = values[2];
-    entries.GS = std::isnan(lat) ? std::int16_t{0} : static_cast<std::int16_t>(lat);
-    entries.T0 = values[4];
-    entries.D = values[5];
-    return true;
-}
-
 // The inner loops of the ufuncs (float64 in, float64 out; NumPy casts and buffers the rest).
 // `args` holds the six inputs and then the outputs, `steps` their strides in bytes. Elements are
 // read a chunk at a time and computed together, which the software arithmetic does over vector
@@ -139,29 +111,28 @@ template <bool AllQuantities>
 void entry_loop(char** args, const npy_intp* dimensions, const npy_intp* steps, void* /*data*/) {
     const ArithmeticMode mode;
     const npy_intp size = dimensions[0];
-    constexpr std::size_t kOperands = kInputs + (AllQuantities ? 6 : 1);
-    std::array<char*, kInputs + 6> pointers{};
+    constexpr std::size_t kOperands = kInputs + (AllQuantities ? kOutputs : 1);
+    std::array<char*, kInputs + kOutputs> pointers{};
     for (std::size_t k = 0; k < kOperands; ++k)
         pointers[k] = args[k];
     constexpr npy_intp kChunk = 256;
+    std::array<std::array<double, kInputs>, kChunk> values;
     std::array<Entries, kChunk> entries;
     std::array<Quantities, kChunk> computed;
     std::array<bool, kChunk> read;
-    std::array<bool, kChunk> latitude_missing;
     for (npy_intp start = 0; start < size; start += kChunk) {
         const npy_intp count = std::min(kChunk, size - start);
-        std::size_t to_compute = 0;
-        for (npy_intp i = 0; i < count; ++i) {
-            std::array<double, kInputs> values;
+        const auto rows = std::span(values).first(static_cast<std::size_t>(count));
+        for (auto& row : rows) {
             for (std::size_t k = 0; k < kInputs; ++k) {
-                values[k] = load(pointers[k]);
+                row[k] = load(pointers[k]);
                 pointers[k] += steps[k];
             }
-            const auto at = static_cast<std::size_t>(i);
-            read[at] = read_element(values, entries[to_compute]);
-            latitude_missing[at] = std::isnan(values[kLatitude]);
-            to_compute += read[at] ? 1u : 0u;
         }
+        // A refused value gives NaN in its element and is noted (NaN, a missing value, is never
+        // refused); a missing latitude reads as 0, and the quantities that read it become NaN.
+        const std::size_t to_compute = accepted_entries(rows, entries, read);
+        if (to_compute < rows.size()) refused_since_asked = true;
         compute_effective_radiation(std::span(entries).first(to_compute),
                                     std::span(computed).first(to_compute));
         std::size_t next = 0;
@@ -170,12 +141,11 @@ void entry_loop(char** args, const npy_intp* dimensions, const npy_intp* steps, 
             Quantities q{kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
             if (read[at]) {
                 q = computed[next++];
-                if (latitude_missing[at]) q.COB = q.KOB = q.F0 = kNaN;
+                if (std::isnan(values[at][kLatitude])) q.COB = q.KOB = q.F0 = kNaN;
             }
             if constexpr (AllQuantities) {
-                const std::array<double, 6> all = {q.F1, q.KT, q.KV, q.COB, q.KOB, q.F0};
-                for (std::size_t k = 0; k < 6; ++k) {
-                    store(pointers[kInputs + k], all[k]);
+                for (std::size_t k = 0; k < kOutputs; ++k) {
+                    store(pointers[kInputs + k], q.*kQuantityRows[k].value);
                     pointers[kInputs + k] += steps[kInputs + k];
                 }
             } else {
@@ -190,26 +160,48 @@ void entry_loop(char** args, const npy_intp* dimensions, const npy_intp* steps, 
 PyUFuncGenericFunction flux_loops[] = {&entry_loop<false>};
 PyUFuncGenericFunction quantities_loops[] = {&entry_loop<true>};
 void* no_data[] = {nullptr};
-char flux_types[] = {NPY_DOUBLE, NPY_DOUBLE, NPY_DOUBLE, NPY_DOUBLE,
-                     NPY_DOUBLE, NPY_DOUBLE, NPY_DOUBLE};
-char quantities_types[] = {NPY_DOUBLE, NPY_DOUBLE, NPY_DOUBLE, NPY_DOUBLE, NPY_DOUBLE, NPY_DOUBLE,
-                           NPY_DOUBLE, NPY_DOUBLE, NPY_DOUBLE, NPY_DOUBLE, NPY_DOUBLE, NPY_DOUBLE};
+template <std::size_t N>
+constexpr std::array<char, N> doubles() {
+    std::array<char, N> types{};
+    types.fill(NPY_DOUBLE);
+    return types;
+}
+std::array<char, kInputs + 1> flux_types = doubles<kInputs + 1>();
+std::array<char, kInputs + kOutputs> quantities_types = doubles<kInputs + kOutputs>();
+
+std::string quantity_names() {
+    std::string names;
+    for (const QuantityRow& row : kQuantityRows) {
+        names += (names.empty() ? "" : ", ") + std::string(row.name);
+    }
+    return names;
+}
+
+std::string ufunc_doc(std::string_view outputs, std::string_view function) {
+    std::string entries;
+    for (const EntryRow& row : kEntryRows) {
+        entries += (entries.empty() ? "" : ", ") + std::string(row.name);
+    }
+    return std::string(outputs) + " of the six float64 entries (" + entries +
+           "); NaN where a value is refused. where= follows NumPy's rule: without out=, the "
+           "elements where it is False are left uninitialised (effrad." +
+           std::string(function) + " gives NaN there).";
+}
 
 py::object make_ufunc(PyUFuncGenericFunction* loops, char* types, int outputs, const char* name,
                       const char* doc) {
-    PyObject* ufunc = PyUFunc_FromFuncAndData(loops, no_data, types, 1, kInputs, outputs,
-                                              PyUFunc_None, name, doc, 0);
+    PyObject* ufunc = PyUFunc_FromFuncAndData(loops, no_data, types, 1, static_cast<int>(kInputs),
+                                              outputs, PyUFunc_None, name, doc, 0);
     if (ufunc == nullptr) throw py::error_already_set();
     return py::reinterpret_steal<py::object>(ufunc);
 }
 
 // The refused values of entry `column` in `values` (any shape, read in C order), where `used` is
-// true (the same shape; none: everywhere): how many are not whole and the flat index of the first,
-// how many are outside the range and the flat index of the first (-1 for none).
+// true (the same shape; none: everywhere): how many there are and the flat index of the first
+// (-1 for none).
 py::tuple refusals(const py::array_t<double, py::array::c_style | py::array::forcecast>& values,
                    std::size_t column, const py::object& used) {
-    if (column >= kEntryRows.size()) throw py::value_error("refusals: no such entry");
-    const EntryRow& row = kEntryRows[column];
+    if (column >= kInputs) throw py::value_error("refusals: no such entry");
     std::optional<py::array_t<bool, py::array::c_style | py::array::forcecast>> mask;
     if (!used.is_none()) {
         mask = py::array_t<bool, py::array::c_style | py::array::forcecast>::ensure(used);
@@ -219,17 +211,15 @@ py::tuple refusals(const py::array_t<double, py::array::c_style | py::array::for
     }
     const double* data = values.data();
     const bool* in_use = mask ? mask->data() : nullptr;
-    std::array<py::ssize_t, 3> count{};
-    std::array<py::ssize_t, 3> first = {-1, -1, -1};
+    py::ssize_t count = 0;
+    py::ssize_t first = -1;
     for (py::ssize_t i = 0; i < values.size(); ++i) {
         if (in_use != nullptr && !in_use[i]) continue;
-        const auto kind = static_cast<std::size_t>(refusal(row, data[i]));
-        if (first[kind] < 0) first[kind] = i;
-        ++count[kind];
+        if (!refused(column, data[i])) continue;
+        if (first < 0) first = i;
+        ++count;
     }
-    constexpr auto kNotWhole = static_cast<std::size_t>(Refusal::not_whole);
-    constexpr auto kOutside = static_cast<std::size_t>(Refusal::outside);
-    return py::make_tuple(count[kNotWhole], first[kNotWhole], count[kOutside], first[kOutside]);
+    return py::make_tuple(count, first);
 }
 
 // The text as the entry's bytes, or nullopt when it cannot be a token: longer than a token may
@@ -254,29 +244,36 @@ py::object optional_value(const std::optional<double>& value) {
 PYBIND11_MODULE(_core, module) {
     using namespace effrad;
     module.doc() = "The compiled core of effrad; use the functions of the package itself.";
-    if (!entry_table_in_column_order()) {
-        throw std::logic_error(
-            "effrad._core: the entry table is not in the order T, Td, n, lat, "
-            "T0, eps that the arguments follow");
-    }
+    if (kLatitude >= kInputs) throw std::logic_error("effrad._core: no latitude among the entries");
     if (_import_array() < 0 || _import_umath() < 0) throw py::error_already_set();
     module.attr("__version__") = EFFRAD_VERSION;
 
-    py::tuple entries(kEntryRows.size());
-    for (std::size_t k = 0; k < kEntryRows.size(); ++k) {
+    // Each entry's name and the range of its values in data (a latitude's: degrees north), and
+    // the names of the quantities, in their orders: the package names its arguments, checks and
+    // results after these.
+    py::tuple entries(kInputs);
+    for (std::size_t k = 0; k < kInputs; ++k) {
         const EntryRow& row = kEntryRows[k];
+        const bool latitude = row.integer != nullptr;
         entries[k] =
-            py::make_tuple(std::string(row.name), row.lower, row.upper, row.integer != nullptr);
+            py::make_tuple(std::string(row.name), latitude ? -kDataLatitudeLimit : row.lower,
+                           latitude ? kDataLatitudeLimit : row.upper);
     }
     module.attr("ENTRIES") = entries;
+    py::tuple quantities(kOutputs);
+    for (std::size_t k = 0; k < kOutputs; ++k)
+        quantities[k] = std::string(kQuantityRows[k].name);
+    module.attr("QUANTITIES") = quantities;
     module.attr("MAX_TOKEN_LENGTH") = kMaxNumberTokenLength;
 
-    module.attr("flux") = make_ufunc(
-        flux_loops, flux_types, 1, "flux",
-        "F0 of six float64 entries (T, Td, n, lat, T0, eps); NaN where a value is refused.");
-    module.attr("quantities") = make_ufunc(
-        quantities_loops, quantities_types, 6, "quantities",
-        "F1, KT, KV, COB, KOB, F0 of six float64 entries; NaN where a value is refused.");
+    // The ufuncs' docstrings, named from the tables; NumPy keeps the pointers, so they live as
+    // long as the process.
+    static const std::string flux_doc = ufunc_doc(kQuantityRows.back().name, "flux");
+    static const std::string quantities_doc = ufunc_doc(quantity_names(), "quantities");
+    module.attr("flux") = make_ufunc(flux_loops, flux_types.data(), 1, "flux", flux_doc.c_str());
+    module.attr("quantities") =
+        make_ufunc(quantities_loops, quantities_types.data(), static_cast<int>(kOutputs),
+                   "quantities", quantities_doc.c_str());
     module.def(
         "take_refusal",
         [] {
@@ -286,8 +283,8 @@ PYBIND11_MODULE(_core, module) {
         },
         "Whether a loop on this thread met a refused value since the last call; clears it.");
     module.def("refusals", &refusals, py::arg("values"), py::arg("column"), py::arg("used"),
-               "(not whole: count, first flat index; outside: count, first flat index) of the "
-               "refused values of one entry, where `used` (or everywhere when None).");
+               "(count, first flat index) of the refused values of one entry, where `used` (or "
+               "everywhere when None).");
     module.def(
         "format_result", [](double F0) { return format_fixed(F0, 8, 2); }, py::arg("F0"));
     module.def(

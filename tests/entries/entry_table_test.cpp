@@ -53,17 +53,58 @@ TEST(EntryTable, CheckValuesNamesTheFirstRefusedEntry) {
     EXPECT_EQ(entries_of(std::array<double, 6>{20, 10, 0.5, 55.75, 25, 0.95}).GS, 55);
 }
 
+// Many rows at once (the Python module's arrays): the rows check_values accepts, and their
+// entries_of packed in order; a refused row between them leaves no place.
+TEST(EntryTable, AcceptedEntriesOfManyRowsAreThoseOfEachRow) {
+    const std::vector<std::array<double, 6>> rows = {
+        {20, 10, 0.5, 45, 25, 0.95},     {20, 10, 1.5, 45, 25, 0.95}, {kNaN, 10, 0.5, -33.9, 25, 0},
+        {20, 10, 0.5, 90.5, 25, 0.95},   {-30, 50, 1, -90, 200, 1},   {20, 10, 0.5, kNaN, 25, 0.95},
+        {20, 10, 0.5, -INFINITY, 25, 1}, {20, -30.5, 0.5, 45, 25, 1}, {50, -30, 0, 89.999, -50, 0},
+    };
+    std::vector<Entries> entries(rows.size());
+    std::array<bool, 9> flags{};
+    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    const std::size_t stored = accepted_entries(rows, entries, flags);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(testing::PrintToString(rows[i]));
+        const bool expected = !check_values(rows[i], true).has_value();
+        EXPECT_EQ(flags[i], expected);
+        if (!expected) continue;
+        const Entries one = entries_of(rows[i]);
+        const Entries& packed = entries[next++];
+        EXPECT_TRUE(same(packed.T, one.T) && same(packed.TD, one.TD) && same(packed.N, one.N) &&
+                    packed.GS == one.GS && same(packed.T0, one.T0) && same(packed.D, one.D));
+    }
+    EXPECT_EQ(stored, next);
+    EXPECT_EQ(stored, 5u);
+}
+
 TEST(EntryTable, DataTakesARealLatitudeAsTheWholeDegreesBelowItsAbsoluteValue) {
     const EntryRow& lat = kEntryRows[3];
     struct Case {
         const char* token;
         std::optional<double> degree;
     };
-    for (const Case& c : std::vector<Case>{
-             {"45", 45}, {"45.0", 45}, {"45.", 45}, {"4.5e1", 45}, {"$2D", 45}, {"0x2D", 45},
-             {"+45.000", 45}, {"55.75", 55}, {"-33.9", 33}, {"-0.5", 0}, {"-0", 0}, {"90", 90},
-             {"-90", 90}, {"89.999", 89}, {"90.0001", std::nullopt}, {"-91", std::nullopt},
-             {"91", std::nullopt}, {"1e400", std::nullopt}, {"-1e400", std::nullopt}}) {
+    for (const Case& c : std::vector<Case>{{"45", 45},
+                                           {"45.0", 45},
+                                           {"45.", 45},
+                                           {"4.5e1", 45},
+                                           {"$2D", 45},
+                                           {"0x2D", 45},
+                                           {"+45.000", 45},
+                                           {"55.75", 55},
+                                           {"-33.9", 33},
+                                           {"-0.5", 0},
+                                           {"-0", 0},
+                                           {"90", 90},
+                                           {"-90", 90},
+                                           {"89.999", 89},
+                                           {"90.0001", std::nullopt},
+                                           {"-91", std::nullopt},
+                                           {"91", std::nullopt},
+                                           {"1e400", std::nullopt},
+                                           {"-1e400", std::nullopt}}) {
         SCOPED_TRACE(c.token);
         const CheckedEntry checked = check_data_entry(lat, c.token);
         EXPECT_EQ(checked.value, c.degree);

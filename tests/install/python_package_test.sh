@@ -29,7 +29,7 @@ esac
 "$scratch/env/bin/pip" install --quiet --no-index --no-deps "${wheels[0]}" >"$scratch/pip.log" 2>&1 ||
     { cat "$scratch/pip.log" >&2; exit 1; }
 site=$("$scratch/env/bin/python" -c 'import sysconfig; print(sysconfig.get_path("platlib"))')
-for file in __init__.py __init__.pyi _core.pyi py.typed; do
+for file in __init__.pyi _core.pyi py.typed $(cd "$source/src/python/effrad" && echo *.py); do
     [ -f "$site/effrad/$file" ] || { echo "not installed: effrad/$file" >&2; exit 1; }
 done
 [ -f "$site/effrad-$version.dist-info/LICENSE" ] ||

@@ -118,6 +118,25 @@ def test_where_leaves_the_other_elements_of_out():
     assert same_bits(out[[0, 2]], effrad.flux([20.0, 21.0], 10.0, 0.5, 45, 25.0, 0.95))
 
 
+@pytest.mark.parametrize("masked", [False, True], ids=["plain", "masked"])
+def test_where_leaves_out_elements_unread_and_without_out_gives_nan_there(masked):
+    T = np.array([20.0, 99.0, 21.0, 99.0, 22.0])
+    where = np.array([True, False, True, False, True])
+    if masked:
+        T = np.ma.masked_array(T, mask=[False, False, False, False, True])
+    computed = [0, 2] if masked else [0, 2, 4]
+    expected = effrad.flux(np.asarray(T)[computed], 10.0, 0.5, 45, 25.0, 0.95)
+    for function, pick in ((effrad.flux, lambda r: r), (effrad.quantities, lambda r: r.F0)):
+        result = pick(function(T, 10.0, 0.5, 45, 25.0, 0.95, where=where))
+        assert isinstance(result, np.ma.MaskedArray) == masked
+        assert same_bits(np.ma.getdata(result)[computed], expected)
+        assert np.isnan(np.ma.getdata(result)[[1, 3]]).all()  # not computed, so not refused
+    out = np.full(5, -1.0)
+    effrad.flux(T, 10.0, 0.5, 45, 25.0, 0.95, out=out, where=where)
+    assert same_bits(out[computed], expected)
+    assert same_bits(out[[1, 3]], -1.0)
+
+
 def test_shapes_that_do_not_broadcast_are_refused():
     with pytest.raises(ValueError, match="broadcast"):
         effrad.flux([20.0, 21.0], 10.0, 0.5, [45, 46, 47], 25.0, 0.95)
@@ -188,7 +207,7 @@ def with_argument(name, value):
         ("T", -30, 50, -30.5, 50.25),
         ("Td", -30, 50, -31.0, 60.0),
         ("n", 0, 1, -0.001, 1.5),
-        ("lat", 0, 90, -1, 91),
+        ("lat", -90, 90, -90.5, 91),
         ("T0", -50, 200, -50.5, 200.5),
         ("eps", 0, 1, -1e-300, 1.0000000000000002),
     ],
@@ -221,7 +240,7 @@ def test_the_message_gives_the_first_index_the_value_and_how_many():
     lat = np.array([10, 20, 95, 30], dtype=np.int16)
     with pytest.raises(ValueError) as error:
         effrad.flux(np.zeros((5, 1)), 10.0, 0.5, lat, 25.0, 0.95)
-    assert str(error.value) == "lat must lie within [0;90]: 1 value is not, the first lat[2] = 95"
+    assert str(error.value) == "lat must lie within [-90;90]: 1 value is not, the first lat[2] = 95"
 
 
 def test_the_first_argument_in_order_is_named_when_several_are_outside():
@@ -234,23 +253,30 @@ def test_nan_is_never_out_of_range():
         assert np.isnan(effrad.flux(*with_argument(name, np.nan))), name
 
 
-def test_a_latitude_that_is_not_whole_is_refused():
+@pytest.mark.parametrize(
+    "latitude, band",
+    [(55.75, 55), (-33.9, 33), (45.0, 45), (-45.0, 45), (0.5, 0), (-0.5, 0), (-0.0, 0),
+     (1e-9, 0), (89.99999999999999, 89), (90.0, 90), (-90.0, 90), (np.float32(69.75), 69)],
+)
+def test_a_latitude_stands_for_the_whole_degrees_below_its_absolute_value(latitude, band):
+    assert same_bits(effrad.quantities(20.0, 10.0, 0.5, latitude, 25.0, 0.95),
+                     effrad.quantities(20.0, 10.0, 0.5, band, 25.0, 0.95))
+
+
+def test_a_latitude_beyond_the_poles_is_refused():
     with pytest.raises(ValueError) as error:
-        effrad.flux(20.0, 10.0, 0.5, [45.0, 45.5, 46.0, 1e-9], 25.0, 0.95)
+        effrad.flux(20.0, 10.0, 0.5, [45.5, -90.25, 90.0, 1e300], 25.0, 0.95)
     assert str(error.value) == \
-        "lat must be whole degrees: 2 values are not, the first lat[1] = 45.5"
+        "lat must lie within [-90;90]: 2 values are not, the first lat[1] = -90.25"
     for value in (np.inf, -np.inf):
-        with pytest.raises(ValueError, match=f"^lat must be whole degrees: lat = {value}$"):
+        with pytest.raises(ValueError, match=rf"^lat must lie within \[-90;90\]: lat = {value}$"):
             effrad.flux(20.0, 10.0, 0.5, value, 25.0, 0.95)
-    # Whole floats are whole numbers.
-    assert same_bits(effrad.flux(20.0, 10.0, 0.5, [45.0, -0.0], 25.0, 0.95),
-                     effrad.flux(20.0, 10.0, 0.5, [45, 0], 25.0, 0.95))
 
 
 def test_unchecked_a_refused_value_gives_nan_and_nothing_else():
-    # Latitudes a grid may hold: fractional, southern, beyond the poles, huge; reals beyond their
-    # ranges and infinities. None of them takes another band's coefficient or a formula's value.
-    lat = np.array([45.5, -60, -1, 91, 1000, 2.0**40, -(2.0**60), np.inf, 1e-9, 60])
+    # Latitudes beyond the poles, huge, infinite: none of them takes a band's coefficient (a
+    # 16-bit conversion would wrap 2**40 to a band, 65536 + 45 to 45).
+    lat = np.array([90.5, -91, 1000, 65536 + 45, 2.0**40, -(2.0**60), np.inf, -np.inf, -60.5])
     q = effrad.quantities(20.0, 10.0, 0.5, lat, 25.0, 0.95, check=False)
     assert all(np.isnan(v[:-1]).all() for v in q)
     assert same_bits(q.F0[-1], effrad.flux(20.0, 10.0, 0.5, 60, 25.0, 0.95))

@@ -44,9 +44,12 @@ def test_a_non_square_grid_broadcasts_by_dimension_name():
     assert [v.name for v in q] == list(effrad.Quantities._fields)
     assert [v.attrs["units"] for v in q] == ["W m-2", "W m-2", "1", "1", "1", "W m-2"]
     assert same_bits(q.F0.values, F0.values)
-    # Lined up by coordinates: a shifted n covers part of the grid only.
-    part = effrad.flux(T, Td, n.isel(lat=slice(2, None)), T.lat, 25, 0.95)
+    # Lined up by coordinates as the keyword says: a shifted n covers part of the grid only.
+    shifted = n.isel(lat=slice(2, None))
+    part = effrad.flux(T, Td, shifted, T.lat, 25, 0.95, join="inner")
     assert same_bits(part.values, F0.values[2:]) and (part.lat == T.lat[2:]).all()
+    whole = effrad.flux(T, Td, shifted, T.lat, 25, 0.95, join="outer")
+    assert np.isnan(whole.values[:2]).all() and same_bits(whole.values[2:], F0.values[2:])
 
 
 def test_numpy_arrays_do_not_mix_with_dataarrays():
@@ -65,10 +68,10 @@ def test_the_error_of_a_dataarray_names_the_coordinates():
     assert str(error.value) == \
         f"n must lie within [0;1]: 1 value is not, the first n[lat=30, lon={n.lon.item(4)!r}] = 1.5"
     assert error.value.coordinates == {"lat": 30, "lon": n.lon.item(4)}
-    # A fractional latitude on a grid: a latitude message, with or without check it is not a band.
-    lat = xr.DataArray([42.5, 45.0], dims="lat", coords={"lat": [42.5, 45.0]})
-    with pytest.raises(ValueError, match=r"^lat must be whole degrees: 1 value is not, the "
-                                         r"first lat\[lat=42.5\] = 42.5$"):
+    # A latitude beyond the pole on a grid: named by its one coordinate.
+    lat = xr.DataArray([90.25, 45.0], dims="lat", coords={"lat": [90.25, 45.0]})
+    with pytest.raises(ValueError, match=r"^lat must lie within \[-90;90\]: 1 value is not, the "
+                                         r"first lat\[lat=90.25\] = 90.25$"):
         effrad.flux(20, 10, 0.5, lat, 25, 0.95)
     with pytest.raises(ValueError, match=r"^eps must lie within \[0;1\]: eps = 1.5$"):
         effrad.flux(20, 10, 0.5, lat[1:], 25, 1.5)  # a scalar beside a DataArray

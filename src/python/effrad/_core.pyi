@@ -3,9 +3,10 @@ import numpy as np
 from numpy.typing import NDArray
 
 __version__: str
-# Name, lower and upper bound (inclusive), and whether the entry is an integer, in the dialogue's
-# order.
-ENTRIES: tuple[tuple[str, float, float, bool], ...]
+# Name, lower and upper bound (inclusive) of each entry's values in data, in the dialogue's order.
+ENTRIES: tuple[tuple[str, float, float], ...]
+# The names of the quantities computed, in their order; the last is the flux F0.
+QUANTITIES: tuple[str, ...]
 # The most characters a number token can hold.
 MAX_TOKEN_LENGTH: int
 
@@ -17,7 +18,7 @@ quantities: np.ufunc
 def take_refusal() -> bool: ...
 def refusals(
     values: NDArray[np.float64], column: int, used: NDArray[np.bool_] | None
-) -> tuple[int, int, int, int]: ...
+) -> tuple[int, int]: ...
 def format_result(F0: float) -> str: ...
 def parse_real(text: str) -> float | None: ...
 def parse_integer(text: str) -> int | None: ...
