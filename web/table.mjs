@@ -1,0 +1,394 @@
+// The page's table: a chosen or dropped file run through `effrad --table -` with the options chosen
+// in the page (each is the program's own option, shown as the command line it makes) in a worker;
+// its results and messages arrive in pieces, are counted and drawn as they come, and stay
+// downloadable byte for byte as the program wrote them.
+import { decimate, kShownReasons, RunResults, splitFields } from './results.mjs';
+
+const $ = (id) => document.getElementById(id);
+const text = (key, ...values) => window.effradText(key, ...values);
+
+const chooser = $('table-file');
+const drop = $('table-drop');
+const options = {
+    encoding: $('table-encoding'), output: $('table-output'), full: $('table-full'),
+    missing: $('table-missing'),
+};
+const columnsBox = $('table-columns');
+const progress = $('table-progress');
+const linesRead = $('table-rows');
+const failure = $('table-failure');
+const download = $('table-download');
+const messagesDownload = $('table-messages-download');
+
+const kEntries = ['T', 'Td', 'n', 'lat', 'T0', 'eps'];
+// The browser's names of the encodings the program reads, to read the header with.
+const kDecoders = { '': 'utf-8', cp1251: 'windows-1251', cp866: 'ibm866' };
+
+let file = null;
+let headerNames = null;  // the names of the chosen file's header, when it does not name the six
+let run = null;          // the run going on or last made
+
+// ---- The options, as the program's command line ----------------------------------------------
+
+function columnsChosen() {
+    if (!headerNames) return null;
+    const pairs = [];
+    for (const entry of kEntries) {
+        const value = $(`table-column-${entry}`).value;
+        if (value === '') return null;
+        pairs.push(`${entry}=${value}`);
+    }
+    return pairs.join(',');
+}
+
+export function commandArguments() {
+    const args = [];
+    if (options.encoding.value) args.push('--encoding', options.encoding.value);
+    if (options.output.value) args.push('--output', options.output.value);
+    if (options.full.checked) args.push('--full');
+    if (options.missing.checked) args.push('--missing', 'empty');
+    const columns = columnsChosen();
+    if (columns) args.push('--columns', columns);
+    return args;
+}
+
+function showCommand() {
+    const quote = (word) => (/^[\w.,=:/+-]+$/.test(word) ? word : `'${word.replace(/'/g, `'\\''`)}'`);
+    const name = file ? file.name : 'FILE';
+    $('table-command').firstElementChild.textContent =
+        ['effrad', '--table', name, ...commandArguments()].map(quote).join(' ');
+}
+
+// The header of the file's first line that is not blank nor a comment, split as the program
+// splits a header; null when it names the six inputs or holds a number (then it is data).
+async function unnamedHeader(chosen, encoding) {
+    const start = new Uint8Array(await chosen.slice(0, 1 << 16).arrayBuffer());
+    const lines = new TextDecoder(kDecoders[encoding] ?? 'utf-8').decode(start)
+        .replace(/^\ufeff/, '').split(/\r\n|\r|\n/);
+    const line = lines.find((candidate) => candidate.trim() !== '' && !candidate.startsWith('#'));
+    if (line === undefined) return null;
+    const separator = line.includes(';') ? ';' : line.includes(',') ? ',' :
+        line.includes('\t') ? '\t' : null;
+    const names = (separator ? splitFields(line, separator) : line.trim().split(/\s+/))
+        .map((name) => name.trim());
+    const lower = names.map((name) => name.toLowerCase());
+    if (kEntries.every((entry) => lower.includes(entry.toLowerCase()))) return null;
+    if (names.some((name) => name !== '' && !Number.isNaN(Number(name.replace(',', '.'))))) {
+        return null;
+    }
+    return names.filter((name) => name !== '');
+}
+
+function showColumns(names) {
+    headerNames = names;
+    columnsBox.hidden = !names;
+    const choices = $('table-columns-choices');
+    choices.textContent = '';
+    if (!names) return;
+    for (const entry of kEntries) {
+        const label = document.createElement('label');
+        label.append(`${entry} `);
+        const select = document.createElement('select');
+        select.id = `table-column-${entry}`;
+        select.append(new Option(text('no-column'), ''));
+        for (const name of names) select.append(new Option(name, name));
+        // A name that differs from the entry's in case only is taken as it.
+        const same = names.find((name) => name.toLowerCase() === entry.toLowerCase());
+        if (same) select.value = same;
+        select.addEventListener('change', () => {
+            showCommand();
+            if (columnsChosen()) start();
+        });
+        label.append(select);
+        choices.append(label);
+    }
+}
+
+// ---- The run -----------------------------------------------------------------------------------
+
+class Run {
+    constructor(chosen, args) {
+        this.file = chosen;
+        this.args = args;
+        this.results = new RunResults();
+        this.output = [];
+        this.messages = [];
+        this.done = false;
+        this.worker = new Worker('table-worker.js');
+        this.worker.onmessage = ({ data }) => this.receive(data);
+        this.worker.onerror = (event) => {
+            event.preventDefault();
+            this.fail(event.message || 'table-worker.js');
+        };
+        this.worker.onmessageerror = () => this.fail('messageerror');
+        performance.clearMarks('effrad-table-start');
+        performance.clearMeasures('effrad-table');
+        performance.mark('effrad-table-start');
+        this.worker.postMessage({ file: chosen, args });
+    }
+
+    stop() {
+        this.worker.terminate();
+        this.done = true;
+    }
+
+    receive(data) {
+        if (this.done) return;
+        if (data.type === 'piece') {
+            if (data.output.length > 0) this.output.push(data.output);
+            if (data.messages.length > 0) this.messages.push(data.messages);
+            this.results.add(data);
+            progress.value = this.file.size > 0 ? data.bytes / this.file.size : 1;
+            linesRead.textContent = text('lines-read', data.lines);
+            showCounts(this.results);
+        } else if (data.type === 'done') {
+            progress.value = 1;
+            linesRead.textContent = text('lines-read', data.lines);
+            this.finish();
+            performance.measure('effrad-table', 'effrad-table-start');
+            window.effradTableStatus = data.status;
+        } else if (data.type === 'failed') {
+            this.fail(data.message);
+        }
+    }
+
+    fail(message) {
+        if (this.done) return;
+        this.failed = message;
+        this.finish();
+        failure.textContent = text('failed', message);
+        failure.hidden = false;
+        window.effradTableStatus = null;
+    }
+
+    finish() {
+        this.done = true;
+        this.worker.terminate();
+        this.results.finish();
+        offer(this);
+        showResults(this);
+    }
+
+    // The row `row` of the output as its fields.
+    row(row) {
+        const starts = this.results.rowStarts.values;
+        const start = starts[row];
+        const end = row + 1 < this.results.rows ? starts[row + 1] : Infinity;
+        const bytes = [];
+        let at = 0;
+        for (const chunk of this.output) {
+            const from = Math.max(start - at, 0);
+            const to = Math.min(end - at, chunk.length);
+            if (from < to) bytes.push(chunk.subarray(from, to));
+            at += chunk.length;
+            if (at >= end) break;
+        }
+        const line = new TextDecoder().decode(new Uint8Array(
+            bytes.flatMap((part) => Array.from(part)))).replace(/\r?\n$/, '');
+        return splitFields(line, this.results.separator);
+    }
+}
+
+// What the table mode wrote: TSV when its header line has a tab, CSV otherwise.
+function outputKind(chunks) {
+    const first = chunks.length > 0 ? chunks[0] : new Uint8Array();
+    const end = first.indexOf(10);
+    return first.subarray(0, end < 0 ? first.length : end).includes(9) ? 'tsv' : 'csv';
+}
+
+function offer(finished) {
+    const base = finished.file.name.replace(/\.[^.]*$/, '');
+    const kind = outputKind(finished.output);
+    const type = kind === 'tsv' ? 'text/tab-separated-values' : 'text/csv';
+    download.href = URL.createObjectURL(new Blob(finished.output, { type }));
+    download.download = `${base}.effrad${finished.failed ? '.partial' : ''}.${kind}`;
+    download.textContent = text(finished.failed ? 'download-partial' : 'download');
+    download.hidden = false;
+    if (finished.messages.length > 0) {
+        messagesDownload.href = URL.createObjectURL(
+            new Blob(finished.messages, { type: 'text/plain; charset=utf-8' }));
+        messagesDownload.download = `${base}.effrad.messages.txt`;
+        messagesDownload.hidden = false;
+    }
+}
+
+function clear() {
+    for (const link of [download, messagesDownload]) {
+        if (link.href) URL.revokeObjectURL(link.href);
+        link.hidden = true;
+        link.removeAttribute('href');
+    }
+    failure.hidden = true;
+    progress.value = 0;
+    linesRead.textContent = '';
+    for (const id of ['table-summary', 'table-chart-box', 'table-preview-box',
+                      'table-messages-box']) {
+        $(id).hidden = true;
+    }
+    $('table-messages').textContent = '';
+    if (chart) {
+        chart.destroy();
+        chart = null;
+        window.effradChart = null;
+    }
+}
+
+function start() {
+    if (!file) return;
+    if (run) run.stop();
+    clear();
+    showCommand();
+    window.effradTableStatus = undefined;
+    run = new Run(file, commandArguments());
+}
+
+async function choose(chosen) {
+    if (run) run.stop();
+    file = chosen;
+    showColumns(await unnamedHeader(chosen, options.encoding.value));
+    start();
+}
+
+// ---- What the page shows of it -----------------------------------------------------------------
+
+function showCounts(results) {
+    $('table-counts').textContent = text('counts', results.rows, results.computed, results.empty);
+    $('table-summary').hidden = false;
+}
+
+function cell(tag, content) {
+    const element = document.createElement(tag);
+    element.textContent = content;
+    return element;
+}
+
+function showResults(finished) {
+    const results = finished.results;
+    showCounts(results);
+    const reasons = $('table-reasons');
+    reasons.textContent = '';
+    const sorted = results.reasons.slice().sort((a, b) => b[1] - a[1]);
+    if (sorted.length > 0) {
+        const head = reasons.insertRow();
+        head.append(cell('th', text('reason')), cell('th', text('count')));
+        for (const [reason, count] of sorted.slice(0, kShownReasons)) {
+            const row = reasons.insertRow();
+            row.append(cell('td', reason), cell('td', String(count)));
+        }
+    }
+    for (const notice of results.notices) {
+        const row = reasons.insertRow();
+        const td = cell('td', notice);
+        td.colSpan = 2;
+        td.className = 'notice';
+        row.append(td);
+    }
+
+    if (results.header && results.rows > 0) {
+        const preview = $('table-preview');
+        preview.textContent = '';
+        const head = preview.insertRow();
+        for (const name of results.header) head.append(cell('th', name));
+        for (const { fields, messages } of results.preview) {
+            const row = preview.insertRow();
+            for (const field of fields) row.append(cell('td', field));
+            if (messages.length > 0) {
+                row.className = 'refused';
+                row.title = messages.join('\n');
+            }
+        }
+        $('table-preview-box').hidden = false;
+        showChart(finished);
+    }
+
+    const shown = results.shown.slice();
+    if (results.messageLines > shown.length) {
+        shown.push(text('more-messages', results.messageLines - shown.length));
+    }
+    $('table-messages').textContent = shown.join('\n');
+    $('table-messages-box').hidden = shown.length === 0;
+}
+
+let chart = null;
+
+function chartWidth() {
+    return Math.max(200, $('table-chart-box').clientWidth || $('table').clientWidth);
+}
+
+function showChart(finished) {
+    const results = finished.results;
+    const box = $('table-chart-box');
+    box.hidden = false;
+    const points = decimate(results, chartWidth());
+    $('table-chart-caption').textContent = results.byTime
+        ? text('chart-by-time', results.header[results.timeColumn]) : text('chart-by-row');
+    const point = $('table-point');
+    point.textContent = '';
+    const marksAt = Math.min(0, ...points.f.filter((value) => value !== null));
+    chart = new uPlot({
+        width: chartWidth(),
+        height: 260,
+        scales: { x: { time: results.byTime } },
+        legend: { show: false },
+        series: [
+            {},
+            { label: 'F', stroke: '#7fb4ff', width: 1, points: { show: false }, spanGaps: false },
+            { label: '', stroke: '#ff5555', width: 0, paths: () => null,
+              points: { show: true, size: 6, fill: '#ff5555', stroke: '#ff5555' } },
+        ],
+        axes: [{ stroke: '#dddddd', grid: { stroke: '#333333' } },
+               { stroke: '#dddddd', grid: { stroke: '#333333' } }],
+        hooks: {
+            setCursor: [(u) => {
+                const index = u.cursor.idx;
+                if (index === null || index === undefined) return;
+                const row = points.rows[index];
+                const fields = finished.row(row);
+                const described = results.header.map((name, i) => `${name}=${fields[i] ?? ''}`);
+                const reason = results.reasonOfRow.values[row];
+                point.textContent = `${text('row', row + 1)}: ${described.join('; ')}` +
+                    (reason >= 0 ? ` — ${results.reasons[reason][0]}` : '');
+                point.dataset.row = String(row + 1);
+            }],
+        },
+    }, [points.x, points.f, points.marks.map((mark) => (mark === null ? null : marksAt))],
+    $('table-chart'));
+    window.effradChart = chart;
+    window.effradChartRows = points.rows;
+}
+
+window.addEventListener('resize', () => {
+    if (chart) chart.setSize({ width: chartWidth(), height: 260 });
+});
+
+document.addEventListener('effrad-language', () => {
+    if (run && run.done) showResults(run);
+    for (const entry of kEntries) {
+        const select = $(`table-column-${entry}`);
+        if (select) select.options[0].textContent = text('no-column');
+    }
+});
+
+// ---- The controls ------------------------------------------------------------------------------
+
+chooser.addEventListener('change', () => {
+    if (chooser.files.length > 0) choose(chooser.files[0]);
+});
+drop.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    drop.classList.add('over');
+});
+drop.addEventListener('dragleave', () => drop.classList.remove('over'));
+drop.addEventListener('drop', (event) => {
+    event.preventDefault();
+    drop.classList.remove('over');
+    if (event.dataTransfer.files.length > 0) choose(event.dataTransfer.files[0]);
+});
+options.encoding.addEventListener('change', async () => {
+    if (file) showColumns(await unnamedHeader(file, options.encoding.value));
+    start();
+});
+for (const control of [options.output, options.full, options.missing]) {
+    control.addEventListener('change', start);
+}
+showCommand();
