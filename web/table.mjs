@@ -329,10 +329,12 @@ function showChart(finished) {
         width: chartWidth(),
         height: 260,
         scales: { x: { time: results.byTime } },
+        // The times are the file's own clock, shown as they are written.
+        tzDate: (seconds) => uPlot.tzDate(new Date(seconds * 1000), 'Etc/UTC'),
         legend: { show: false },
         series: [
             {},
-            { label: 'F', stroke: '#7fb4ff', width: 1, points: { show: false }, spanGaps: false },
+            { label: 'F', stroke: '#7fb4ff', width: 1, spanGaps: false },
             { label: '', stroke: '#ff5555', width: 0, paths: () => null,
               points: { show: true, size: 6, fill: '#ff5555', stroke: '#ff5555' } },
         ],
