@@ -203,7 +203,8 @@ function offer(finished) {
     download.href = URL.createObjectURL(new Blob(finished.output, { type }));
     download.download = `${base}.effrad${finished.failed ? '.partial' : ''}.${kind}`;
     download.textContent = text(finished.failed ? 'download-partial' : 'download');
-    download.hidden = false;
+    // A run that broke off before its first result has nothing to offer.
+    download.hidden = finished.failed !== undefined && finished.output.length === 0;
     if (finished.messages.length > 0) {
         messagesDownload.href = URL.createObjectURL(
             new Blob(finished.messages, { type: 'text/plain; charset=utf-8' }));
