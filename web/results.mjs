@@ -116,16 +116,12 @@ class Lines {
         const text = this.rest + this.decoder.decode(bytes, { stream: true });
         let start = this.restStart;
         let from = 0;
-        let at = 0;
-        for (let i = 0; i < bytes.length; ++i) {
-            if (bytes[i] !== 10) continue;
+        for (let i = bytes.indexOf(10); i >= 0; i = bytes.indexOf(10, i + 1)) {
             const end = text.indexOf('\n', from);
-            let line = text.slice(from, end);
-            if (line.endsWith('\r')) line = line.slice(0, -1);
-            take(line, start);
+            take(text.charCodeAt(end - 1) === 13 ? text.slice(from, end - 1) : text.slice(from, end),
+                 start);
             from = end + 1;
-            at = i + 1;
-            start = this.offset + at;
+            start = this.offset + i + 1;
         }
         this.rest = text.slice(from);
         this.restStart = start;
@@ -140,6 +136,62 @@ class Lines {
     }
 }
 
+// The lines of a byte stream that comes in pieces, as bytes (nothing decoded), each with the
+// offset of its first byte in the whole stream.
+class ByteLines {
+    constructor() {
+        this.rest = null;  // the unfinished last line
+        this.restStart = 0;
+        this.offset = 0;
+    }
+
+    add(bytes, take) {
+        let data = bytes;
+        let base = this.offset;
+        if (this.rest) {
+            data = new Uint8Array(this.rest.length + bytes.length);
+            data.set(this.rest);
+            data.set(bytes, this.rest.length);
+            base = this.restStart;
+        }
+        let from = 0;
+        for (let i = data.indexOf(10); i >= 0; i = data.indexOf(10, from)) {
+            take(data.subarray(from, i > from && data[i - 1] === 13 ? i - 1 : i), base + from);
+            from = i + 1;
+        }
+        this.rest = from < data.length ? data.slice(from) : null;
+        this.restStart = base + from;
+        this.offset += bytes.length;
+    }
+
+    finish(take) {
+        if (this.rest) {
+            const end = this.rest[this.rest.length - 1] === 13 ? this.rest.length - 1 : this.rest.length;
+            take(this.rest.subarray(0, end), this.restStart);
+        }
+        this.rest = null;
+    }
+}
+
+const kDecoder = new TextDecoder();
+// What every message about a line of the file starts with; what follows its number is its reason.
+const kLinePrefix = new TextEncoder().encode('effrad: строка ');
+
+// The bytes of a message after its line number ("", when it is not about a line).
+function reasonBytes(bytes) {
+    if (bytes.length <= kLinePrefix.length) return null;
+    for (let i = 0; i < kLinePrefix.length; ++i) if (bytes[i] !== kLinePrefix[i]) return null;
+    let i = kLinePrefix.length;
+    while (i < bytes.length && bytes[i] >= 48 && bytes[i] <= 57) ++i;
+    return bytes.subarray(i);
+}
+
+function sameBytes(a, b) {
+    if (a.length !== b.length) return false;
+    for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+    return true;
+}
+
 // How many rows the preview shows, how many message lines the page shows, how many reasons.
 export const kPreviewRows = 50;
 export const kShownMessages = 1000;
@@ -149,7 +201,8 @@ export const kShownReasons = 20;
 export class RunResults {
     constructor() {
         this.output = new Lines();
-        this.messages = new Lines();
+        this.messages = new ByteLines();
+        this.reasonKeys = [];  // the bytes after the line number of a message of each reason: [bytes, index]
         this.links = [];  // pairs: where a message write starts, the output written before it
         this.linkAt = 0;
         this.header = null;
@@ -169,8 +222,8 @@ export class RunResults {
         this.shown = [];                             // the first message lines
         this.messageLines = 0;
         this.notices = [];                           // messages about no row (the first few)
-        this.waiting = [];                           // messages before the rows they are about
-        this.waitingAt = 0;                          // the first of them still waiting
+        this.waiting = [];     // messages before the rows they are about: bytes, output before
+        this.waitingAt = 0;    // the first of them still waiting
     }
 
     // A piece from the worker.
@@ -186,7 +239,7 @@ export class RunResults {
     finish() {
         this.messages.finish((line, start) => this.addMessage(line, start));
         this.output.finish((line, start) => this.addLine(line, start));
-        for (const message of this.waiting.slice(this.waitingAt)) this.addNotice(message.text);
+        for (let i = this.waitingAt; i < this.waiting.length; i += 2) this.addNotice(this.waiting[i]);
         this.waiting = [];
         this.waitingAt = 0;
     }
@@ -195,35 +248,61 @@ export class RunResults {
         return this.rows - this.computed;
     }
 
-    addMessage(text, start) {
+    // A message's line, as bytes: decoded only when shown, or when its reason is a new one.
+    addMessage(bytes, start) {
         // The write holding this line: how much output came before it.
         while (this.linkAt + 2 < this.links.length && this.links[this.linkAt + 2] <= start) {
             this.linkAt += 2;
         }
         const before = this.linkAt < this.links.length ? this.links[this.linkAt + 1] : Infinity;
         this.messageLines += 1;
-        if (this.shown.length < kShownMessages) this.shown.push(text);
+        if (this.shown.length < kShownMessages) this.shown.push(kDecoder.decode(bytes));
         if (this.linkAt > 1e5) {  // the links used are dropped now and then
             this.links.splice(0, this.linkAt);
             this.linkAt = 0;
         }
-        this.waiting.push({ text, before });
+        this.waiting.push(bytes, before);
     }
 
-    addNotice(text) {
-        if (this.notices.length < kShownReasons) this.notices.push(text);
+    addNotice(bytes) {
+        if (this.notices.length < kShownReasons) this.notices.push(kDecoder.decode(bytes));
+    }
+
+    // The index in `reasons` of the message `bytes`, -1 for a message not about a line.
+    reasonOf(bytes) {
+        const key = reasonBytes(bytes);
+        if (key === null) return -1;
+        for (let i = this.reasonKeys.length - 1; i >= 0; --i) {
+            const [known, index] = this.reasonKeys[i];
+            if (sameBytes(known, key)) {
+                if (i !== this.reasonKeys.length - 1) {  // the last one found is tried first
+                    this.reasonKeys.push(this.reasonKeys.splice(i, 1)[0]);
+                }
+                return index;
+            }
+        }
+        const { reason } = readMessage(kDecoder.decode(bytes));
+        if (!this.reasonIndex.has(reason)) {
+            this.reasonIndex.set(reason, this.reasons.length);
+            this.reasons.push([reason, 0]);
+        }
+        const index = this.reasonIndex.get(reason);
+        this.reasonKeys.push([key.slice(), index]);
+        if (this.reasonKeys.length > 64) this.reasonKeys.shift();
+        return index;
     }
 
     addLine(line, start) {
         // The messages written before this line: about it, if it is a refused row.
         const messages = [];
-        while (this.waitingAt < this.waiting.length &&
-               this.waiting[this.waitingAt].before <= start) {
-            const message = this.waiting[this.waitingAt++];
-            if (message.before === start) messages.push(message.text);
-            else this.addNotice(message.text);
+        const waiting = this.waiting;
+        while (this.waitingAt < waiting.length && waiting[this.waitingAt + 1] <= start) {
+            const bytes = waiting[this.waitingAt];
+            if (waiting[this.waitingAt + 1] === start) messages.push(bytes);
+            else this.addNotice(bytes);
+            this.waitingAt += 2;
         }
-        if (this.waitingAt === this.waiting.length) {
+        if (this.waitingAt === waiting.length) {
             this.waiting = [];
             this.waitingAt = 0;
         }
@@ -254,13 +333,8 @@ export class RunResults {
         let reason = -1;
         if (Number.isNaN(f)) {
             for (const message of messages) {
-                const read = readMessage(message);
-                if (read.reason === '') continue;
-                if (!this.reasonIndex.has(read.reason)) {
-                    this.reasonIndex.set(read.reason, this.reasons.length);
-                    this.reasons.push([read.reason, 0]);
-                }
-                const index = this.reasonIndex.get(read.reason);
+                const index = this.reasonOf(message);
+                if (index < 0) continue;
                 this.reasons[index][1] += 1;
                 if (reason < 0) reason = index;
             }
@@ -269,7 +343,10 @@ export class RunResults {
         }
         this.reasonOfRow.push(reason);
         if (this.preview.length < kPreviewRows) {
-            this.preview.push({ fields, messages: Number.isNaN(f) ? messages : [] });
+            this.preview.push({
+                fields,
+                messages: Number.isNaN(f) ? messages.map((bytes) => kDecoder.decode(bytes)) : [],
+            });
         }
     }
 

@@ -5,10 +5,12 @@
 // that fails partway has handed over everything computed before.
 //
 // To the page:
-//   {type: 'piece', bytes, lines, output, messages, links}
+//   {type: 'piece', bytes, lines, output, messages, links, outputBlob, messagesBlob}
 //       bytes, lines   of the file read so far (lines end with LF, CR LF or CR alone)
 //       output         the next bytes of standard output (Uint8Array, possibly empty)
 //       messages       the next bytes of standard error
+//       outputBlob, messagesBlob   null, or the bytes of the pieces since the last blob, as a
+//                      blob (made here: made on the page, they would hold it up)
 //       links          for each write to standard error in `messages`, two numbers: where in all
 //                      of standard error it starts, and how much of standard output was written
 //                      before it (the program writes each message before the row it is about)
@@ -21,7 +23,30 @@ importScripts('effrad-table.js');
 // Read from the file at a time.
 const kBlock = 1 << 20;
 // Output and messages are handed over once they reach this size, and at each block read.
-const kPiece = 1 << 18;
+const kPiece = 1 << 15;
+// The bytes of the pieces are made into a blob once they reach this size, and at the end.
+const kBlob = 1 << 20;
+
+// Pieces on their way to a blob.
+class Blobbed {
+    constructor() {
+        this.parts = [];
+        this.length = 0;
+    }
+
+    // The blob of the parts so far and `bytes`, when they make enough (or `now`); else null.
+    add(bytes, now) {
+        if (bytes.length > 0) {
+            this.parts.push(bytes.slice());
+            this.length += bytes.length;
+        }
+        if (this.length === 0 || (this.length < kBlob && !now)) return null;
+        const blob = new Blob(this.parts);
+        this.parts = [];
+        this.length = 0;
+        return blob;
+    }
+}
 
 // Bytes gathered from many small writes, taken as one array.
 class Gathered {
@@ -88,16 +113,21 @@ onmessage = async ({ data: { file, args } }) => {
     const output = new Gathered();
     const messages = new Gathered();
     let links = [];
+    const outputBlobs = new Blobbed();
+    const messageBlobs = new Blobbed();
     let offset = 0;
     let block = new Uint8Array(0);
     let used = 0;
     let status = null;
 
-    function handOver() {
+    // `last`: nothing more comes.
+    function handOver(last = false) {
         const piece = {
             type: 'piece', bytes: offset, lines: lines.total,
             output: output.take(), messages: messages.take(), links: Float64Array.from(links),
         };
+        piece.outputBlob = outputBlobs.add(piece.output, last);
+        piece.messagesBlob = messageBlobs.add(piece.messages, last);
         links = [];
         postMessage(piece, [piece.output.buffer, piece.messages.buffer, piece.links.buffer]);
     }
@@ -134,12 +164,12 @@ onmessage = async ({ data: { file, args } }) => {
             printErr: (text) => console.error(text),
         });
         module.callMain(['--table', '-', ...args]);
-        handOver();
+        handOver(true);
         if (status === null) throw new Error('the program did not end');
         postMessage({ type: 'done', status, bytes: offset, lines: lines.total });
     } catch (error) {
         // What was computed so far is the page's already, but for the last piece.
-        handOver();
+        handOver(true);
         postMessage({ type: 'failed', message: String(error && error.message || error) });
     }
 };

@@ -53,7 +53,7 @@ export function commandArguments() {
 }
 
 function showCommand() {
-    const quote = (word) => (/^[\w.,=:/+-]+$/.test(word) ? word : `'${word.replace(/'/g, `'\\''`)}'`);
+    const quote = (word) => (/^[\p{L}\p{N}_.,=:/+-]+$/u.test(word) ? word : `'${word.replace(/'/g, `'\\''`)}'`);
     const name = file ? file.name : 'FILE';
     $('table-command').firstElementChild.textContent =
         ['effrad', '--table', name, ...commandArguments()].map(quote).join(' ');
@@ -111,8 +111,8 @@ class Run {
         this.file = chosen;
         this.args = args;
         this.results = new RunResults();
-        this.output = [];
-        this.messages = [];
+        this.output = new Gathered();
+        this.messages = new Gathered();
         this.done = false;
         this.worker = new Worker('table-worker.js');
         this.worker.onmessage = ({ data }) => this.receive(data);
@@ -135,18 +135,31 @@ class Run {
     receive(data) {
         if (this.done) return;
         if (data.type === 'piece') {
-            if (data.output.length > 0) this.output.push(data.output);
-            if (data.messages.length > 0) this.messages.push(data.messages);
             this.results.add(data);
-            progress.value = this.file.size > 0 ? data.bytes / this.file.size : 1;
-            linesRead.textContent = text('lines-read', data.lines);
-            showCounts(this.results);
+            if (this.kind === undefined && data.output.length > 0) {
+                this.kind = outputKind(data.output);
+            }
+            this.output.add(data.outputBlob);
+            this.messages.add(data.messagesBlob);
+            this.read = data;
+            // Shown once a frame, however many pieces came meanwhile.
+            if (!this.showing) {
+                this.showing = true;
+                requestAnimationFrame(() => {
+                    this.showing = false;
+                    if (this.done) return;
+                    progress.value = this.file.size > 0 ? this.read.bytes / this.file.size : 1;
+                    linesRead.textContent = text('lines-read', this.read.lines);
+                    showCounts(this.results);
+                });
+            }
         } else if (data.type === 'done') {
             progress.value = 1;
             linesRead.textContent = text('lines-read', data.lines);
-            this.finish();
-            performance.measure('effrad-table', 'effrad-table-start');
-            window.effradTableStatus = data.status;
+            this.finish(() => {
+                performance.measure('effrad-table', 'effrad-table-start');
+                window.effradTableStatus = data.status;
+            });
         } else if (data.type === 'failed') {
             this.fail(data.message);
         }
@@ -155,59 +168,89 @@ class Run {
     fail(message) {
         if (this.done) return;
         this.failed = message;
-        this.finish();
+        this.finish(() => {
+            window.effradTableStatus = null;
+        });
         failure.textContent = text('failed', message);
         failure.hidden = false;
-        window.effradTableStatus = null;
     }
 
-    finish() {
+    // Shows what the run gave, then calls `then`. The chart is drawn in a task of its own, so that
+    // neither holds the page up for long.
+    finish(then) {
         this.done = true;
         this.worker.terminate();
         this.results.finish();
         offer(this);
-        showResults(this);
+        showResults(this, false);
+        setTimeout(() => {
+            if (run === this && this.results.header && this.results.rows > 0) showChart(this);
+            then();
+        });
     }
 
-    // The row `row` of the output as its fields.
-    row(row) {
+    // The row `row` of the output as its fields (a promise).
+    async row(row) {
         const starts = this.results.rowStarts.values;
         const start = starts[row];
-        const end = row + 1 < this.results.rows ? starts[row + 1] : Infinity;
-        const bytes = [];
-        let at = 0;
-        for (const chunk of this.output) {
-            const from = Math.max(start - at, 0);
-            const to = Math.min(end - at, chunk.length);
-            if (from < to) bytes.push(chunk.subarray(from, to));
-            at += chunk.length;
-            if (at >= end) break;
-        }
-        const line = new TextDecoder().decode(new Uint8Array(
-            bytes.flatMap((part) => Array.from(part)))).replace(/\r?\n$/, '');
-        return splitFields(line, this.results.separator);
+        const end = row + 1 < this.results.rows ? starts[row + 1] : this.output.bytes;
+        const line = await this.output.slice(start, end).text();
+        return splitFields(line.replace(/\r?\n$/, ''), this.results.separator);
     }
 }
 
-// What the table mode wrote: TSV when its header line has a tab, CSV otherwise.
-function outputKind(chunks) {
-    const first = chunks.length > 0 ? chunks[0] : new Uint8Array();
+// The bytes of a stream as they came, as the blobs the worker made of them (a blob made of a
+// run's whole output at once would hold the page up for as long as that takes).
+class Gathered {
+    constructor() {
+        this.blobs = [];
+        this.starts = [];  // of each blob in the stream
+        this.bytes = 0;    // of the blobs
+    }
+
+    add(blob) {
+        if (!blob) return;
+        this.starts.push(this.bytes);
+        this.blobs.push(blob);
+        this.bytes += blob.size;
+    }
+
+    // The bytes from `start` to `end`.
+    slice(start, end) {
+        let first = 0;
+        while (first + 1 < this.blobs.length && this.starts[first + 1] <= start) ++first;
+        const parts = [];
+        for (let i = first; i < this.blobs.length && this.starts[i] < end; ++i) {
+            parts.push(this.blobs[i]);
+        }
+        const from = start - (this.starts[first] ?? 0);
+        return new Blob(parts).slice(from, from + end - start);
+    }
+
+    blob(type) {
+        return new Blob(this.blobs, { type });
+    }
+}
+
+// What the table mode wrote: TSV when its header line (at the start of `first`, its first bytes)
+// has a tab, CSV otherwise.
+function outputKind(first) {
     const end = first.indexOf(10);
     return first.subarray(0, end < 0 ? first.length : end).includes(9) ? 'tsv' : 'csv';
 }
 
 function offer(finished) {
     const base = finished.file.name.replace(/\.[^.]*$/, '');
-    const kind = outputKind(finished.output);
+    const kind = finished.kind ?? 'csv';
     const type = kind === 'tsv' ? 'text/tab-separated-values' : 'text/csv';
-    download.href = URL.createObjectURL(new Blob(finished.output, { type }));
+    download.href = URL.createObjectURL(finished.output.blob(type));
     download.download = `${base}.effrad${finished.failed ? '.partial' : ''}.${kind}`;
     download.textContent = text(finished.failed ? 'download-partial' : 'download');
     // A run that broke off before its first result has nothing to offer.
-    download.hidden = finished.failed !== undefined && finished.output.length === 0;
-    if (finished.messages.length > 0) {
+    download.hidden = finished.failed !== undefined && finished.output.bytes === 0;
+    if (finished.messages.bytes > 0) {
         messagesDownload.href = URL.createObjectURL(
-            new Blob(finished.messages, { type: 'text/plain; charset=utf-8' }));
+            finished.messages.blob('text/plain; charset=utf-8'));
         messagesDownload.download = `${base}.effrad.messages.txt`;
         messagesDownload.hidden = false;
     }
@@ -263,7 +306,7 @@ function cell(tag, content) {
     return element;
 }
 
-function showResults(finished) {
+function showResults(finished, withChart = true) {
     const results = finished.results;
     showCounts(results);
     const reasons = $('table-reasons');
@@ -299,7 +342,7 @@ function showResults(finished) {
             }
         }
         $('table-preview-box').hidden = false;
-        showChart(finished);
+        if (withChart) showChart(finished);
     }
 
     const shown = results.shown.slice();
@@ -318,6 +361,7 @@ function chartWidth() {
 
 function showChart(finished) {
     const results = finished.results;
+    if (chart) chart.destroy();
     const box = $('table-chart-box');
     box.hidden = false;
     const points = decimate(results, chartWidth());
@@ -342,11 +386,12 @@ function showChart(finished) {
         axes: [{ stroke: '#dddddd', grid: { stroke: '#333333' } },
                { stroke: '#dddddd', grid: { stroke: '#333333' } }],
         hooks: {
-            setCursor: [(u) => {
+            setCursor: [async (u) => {
                 const index = u.cursor.idx;
                 if (index === null || index === undefined) return;
                 const row = points.rows[index];
-                const fields = finished.row(row);
+                const fields = await finished.row(row);
+                if (u.cursor.idx !== index) return;  // the cursor has moved on meanwhile
                 const described = results.header.map((name, i) => `${name}=${fields[i] ?? ''}`);
                 const reason = results.reasonOfRow.values[row];
                 point.textContent = `${text('row', row + 1)}: ${described.join('; ')}` +
