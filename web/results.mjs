@@ -57,6 +57,17 @@ export function splitFields(line, separator) {
     return fields;
 }
 
+// The field `index` of a line without quotes.
+function fieldAt(line, separator, index) {
+    let start = 0;
+    for (let i = 0; i < index; ++i) {
+        start = line.indexOf(separator, start) + 1;
+        if (start === 0) return '';
+    }
+    const end = line.indexOf(separator, start);
+    return end < 0 ? line.slice(start) : line.slice(start, end);
+}
+
 // A date or a date and time as station files write them, as milliseconds since 1970 in UTC (the
 // file's own clock, whatever it is); NaN for anything else. ISO (2024-01-05, 2024-01-05 13:00,
 // 2024-01-05T13:00:00) and Russian (05.01.2024, 05.01.2024 13:00).
@@ -314,14 +325,18 @@ export class RunResults {
             for (const message of messages) this.addNotice(message);
             return;
         }
-        const fields = splitFields(line, this.separator);
-        const text = this.fColumn >= 0 ? fields[this.fColumn] ?? '' : '';
+        // Split only when needed: the first rows, and a line with quotes; else the two fields
+        // wanted are found in place (a run's million rows make no garbage of fields).
+        const split = this.rows < kPreviewRows || line.includes('"');
+        const fields = split ? splitFields(line, this.separator) : null;
+        const field = (index) => (fields ? fields[index] ?? '' : fieldAt(line, this.separator, index));
+        const text = this.fColumn >= 0 ? field(this.fColumn) : '';
         const f = text === '' ? NaN : Number(text.replace(',', '.'));
         if (this.rows === 0) {
             this.timeColumn = timeColumn(this.header, fields, this.fColumn);
         }
         if (this.timeColumn >= 0) {
-            const time = readTime(fields[this.timeColumn] ?? '');
+            const time = readTime(field(this.timeColumn));
             const last = this.times.length > 0 ? this.times.values[this.times.length - 1] : -Infinity;
             if (!(time >= last)) this.inOrder = false;
             this.times.push(time);
