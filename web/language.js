@@ -20,7 +20,7 @@
                        'the result as they are); lines starting with <code>#</code> are passed ' +
                        'over. The result is the file <code>effrad --table</code> writes with the ' +
                        'options chosen.',
-        'file': 'File:',
+        'file': 'Choose a file',
         'drop': 'or drop it here',
         'options': 'The program\'s options',
         'encoding': 'Encoding',

@@ -289,6 +289,7 @@ function start() {
 async function choose(chosen) {
     if (run) run.stop();
     file = chosen;
+    $('table-file-name').textContent = chosen.name;
     showColumns(await unnamedHeader(chosen, options.encoding.value));
     start();
 }
