@@ -183,9 +183,14 @@ class Run {
         this.results.finish();
         offer(this);
         showResults(this, false);
+        const drawn = this.results.header && this.results.rows > 0;
+        // The points in one task, the chart in the next.
         setTimeout(() => {
-            if (run === this && this.results.header && this.results.rows > 0) showChart(this);
-            then();
+            const points = drawn ? decimate(this.results, chartWidth()) : null;
+            setTimeout(() => {
+                if (run === this && points) showChart(this, points);
+                then();
+            });
         });
     }
 
@@ -360,12 +365,13 @@ function chartWidth() {
     return Math.max(200, $('table-chart-box').clientWidth || $('table').clientWidth);
 }
 
-function showChart(finished) {
+// `points`: of decimate(), made now when not given.
+function showChart(finished, points = null) {
     const results = finished.results;
     if (chart) chart.destroy();
     const box = $('table-chart-box');
     box.hidden = false;
-    const points = decimate(results, chartWidth());
+    points ??= decimate(results, chartWidth());
     $('table-chart-caption').textContent = results.byTime
         ? text('chart-by-time', results.header[results.timeColumn]) : text('chart-by-row');
     const point = $('table-point');

@@ -349,13 +349,14 @@ test('a file of refused rows only: messages arrive in bounded pieces, the page s
     const file = join(directory, 'bad.txt');
     writeFileSync(file, '99 10 0.5 45 25 NA\n'.repeat(rows));
     const { context, page, errors } = await openTablePage();
+    // The tasks from the choice of the file on (not those of the page's loading).
     await page.evaluate(() => {
         window.effradLongest = 0;
         new PerformanceObserver((list) => {
             for (const entry of list.getEntries()) {
                 window.effradLongest = Math.max(window.effradLongest, entry.duration);
             }
-        }).observe({ type: 'longtask', buffered: true });
+        }).observe({ type: 'longtask' });
     });
     await page.setInputFiles('#table-file', file);
     assert.equal(await finished(page, 600000), 1);
