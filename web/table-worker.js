@@ -23,7 +23,7 @@ importScripts('effrad-table.js');
 // Read from the file at a time.
 const kBlock = 1 << 20;
 // Output and messages are handed over once they reach this size, and at each block read.
-const kPiece = 1 << 15;
+const kPiece = 1 << 17;
 // The bytes of the pieces are made into a blob once they reach this size, and at the end.
 const kBlob = 1 << 20;
 
@@ -63,6 +63,12 @@ class Gathered {
     }
 
     take() {
+        if (this.parts.length === 1) {  // a copy of the program's memory already
+            const [only] = this.parts;
+            this.parts = [];
+            this.length = 0;
+            return only;
+        }
         const all = new Uint8Array(this.length);
         let at = 0;
         for (const part of this.parts) {
