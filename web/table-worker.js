@@ -175,7 +175,12 @@ onmessage = async ({ data: { file, args } }) => {
         postMessage({ type: 'done', status, bytes: offset, lines: lines.total });
     } catch (error) {
         // What was computed so far is the page's already, but for the last piece.
-        handOver(true);
-        postMessage({ type: 'failed', message: String(error && error.message || error) });
+        let message = 'error';
+        try {
+            message = String(error && error.message || error);
+            handOver(true);
+        } finally {
+            postMessage({ type: 'failed', message });
+        }
     }
 };

@@ -139,8 +139,8 @@ class Run {
             if (this.kind === undefined && data.output.length > 0) {
                 this.kind = outputKind(data.output);
             }
-            this.output.add(data.outputBlob);
-            this.messages.add(data.messagesBlob);
+            this.output.add(data.outputBlob, data.output);
+            this.messages.add(data.messagesBlob, data.messages);
             this.read = data;
             // Shown once a frame, however many pieces came meanwhile.
             if (!this.showing) {
@@ -180,6 +180,9 @@ class Run {
     finish(then) {
         this.done = true;
         this.worker.terminate();
+        // A worker that died has not made a blob of its last pieces: the page does.
+        this.output.close();
+        this.messages.close();
         this.results.finish();
         offer(this);
         showResults(this, false);
@@ -211,13 +214,22 @@ class Gathered {
         this.blobs = [];
         this.starts = [];  // of each blob in the stream
         this.bytes = 0;    // of the blobs
+        this.pending = [];  // the pieces' bytes since the last blob (at most about a megabyte)
     }
 
-    add(blob) {
+    // A piece's `bytes`, and the blob the worker made of them and those before, if it made one.
+    add(blob, bytes) {
+        if (bytes.length > 0) this.pending.push(bytes);
         if (!blob) return;
+        this.pending = [];
         this.starts.push(this.bytes);
         this.blobs.push(blob);
         this.bytes += blob.size;
+    }
+
+    // No more pieces come: those not in a blob yet make one.
+    close() {
+        if (this.pending.length > 0) this.add(new Blob(this.pending), new Uint8Array());
     }
 
     // The bytes from `start` to `end`.
