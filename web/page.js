@@ -1,4 +1,4 @@
-// The page: the dialogue in the terminal widget, and the table mode on a chosen file in a worker.
+// The page's dialogue: the program in the terminal widget (the table is table.mjs's).
 'use strict';
 
 // ---- The dialogue ------------------------------------------------------------------------------
@@ -21,27 +21,37 @@ const terminal = new Terminal({
 terminal.open(document.getElementById('terminal'));
 window.effradTerminal = terminal;  // the tests read the screen through it
 
-// The typed bytes, as a terminal sends them (UTF-8, VT sequences for the keys), until the program
-// takes them; its wait for them is a promise.
+// The typed keys, as a terminal sends them (UTF-8, VT sequences for the keys), until the program
+// takes them; its wait for them is a promise. Each of the widget's events (a key, a paste) stays
+// apart: the program is told where one ends, so that an Esc and the key after it, however soon,
+// are two keys.
 class KeySource {
     constructor() {
-        this.bytes = [];
+        this.events = [];
         this.wake = null;
     }
 
     push(data) {
-        for (const byte of new TextEncoder().encode(data)) this.bytes.push(byte);
+        if (data === '') return;
+        this.events.push(new TextEncoder().encode(data));
         if (this.wake) this.wake(true);
     }
 
+    // At most `max` bytes of the oldest event, and whether they end it.
     take(max) {
-        const taken = this.bytes.splice(0, max);
-        return Uint8Array.from(taken);
+        const event = this.events[0];
+        if (!event) return { bytes: new Uint8Array(0), whole: false };
+        if (event.length <= max) {
+            this.events.shift();
+            return { bytes: event, whole: true };
+        }
+        this.events[0] = event.subarray(max);
+        return { bytes: event.subarray(0, max), whole: false };
     }
 
-    // true once bytes are waiting, false when `ms` passed first (-1: no limit).
+    // true once keys are waiting, false when `ms` passed first (-1: no limit).
     wait(ms) {
-        if (this.bytes.length > 0) return Promise.resolve(true);
+        if (this.events.length > 0) return Promise.resolve(true);
         markFirstPrompt();
         return new Promise((resolve) => {
             let timer = null;
@@ -71,7 +81,8 @@ const ended = document.getElementById('ended');
 
 function start() {
     keys = new KeySource();
-    ended.hidden = true;
+    // The line keeps its place when hidden: the end of a run moves nothing on the page.
+    ended.classList.add('off');
     window.effradExitStatus = undefined;
     terminal.focus();
     createEffrad({
@@ -92,7 +103,7 @@ function start() {
 function finish(status) {
     keys = null;
     window.effradExitStatus = status;
-    ended.hidden = false;
+    ended.classList.remove('off');
 }
 
 terminal.onData((data) => {
@@ -105,77 +116,7 @@ terminal.onData((data) => {
 document.getElementById('restart').addEventListener('click', start);
 start();
 
-// ---- The table ---------------------------------------------------------------------------------
-
-const chooser = document.getElementById('table-file');
-const drop = document.getElementById('table-drop');
-const full = document.getElementById('table-full');
-const progress = document.getElementById('table-progress');
-const rowsDone = document.getElementById('table-rows');
-const download = document.getElementById('table-download');
-const messages = document.getElementById('table-messages');
-let worker = null;
-
-// Messages beyond this many lines are counted, not shown.
-const kShownMessages = 1000;
-
-// What the table mode wrote: CSV when its header line has no tab (the input was CSV with a
-// header), TSV otherwise.
-function outputKind(chunks) {
-    const first = chunks.length > 0 ? new Uint8Array(chunks[0]) : new Uint8Array();
-    const end = first.indexOf(10);
-    return first.subarray(0, end < 0 ? first.length : end).includes(9) ? 'tsv' : 'csv';
+// Once loaded, the page works offline (sw.js).
+if ('serviceWorker' in navigator) {
+    navigator.serviceWorker.register('sw.js').catch((error) => console.warn(error));
 }
-
-function runTable(file) {
-    if (worker) worker.terminate();
-    worker = new Worker('table-worker.js');
-    if (download.href) URL.revokeObjectURL(download.href);
-    download.hidden = true;
-    download.removeAttribute('href');
-    messages.textContent = '';
-    progress.value = 0;
-    rowsDone.textContent = '';
-    worker.onmessage = ({ data }) => {
-        if (data.type === 'progress') {
-            progress.value = file.size > 0 ? data.bytes / file.size : 1;
-            rowsDone.textContent = `строк прочитано: ${data.rows}`;
-            return;
-        }
-        progress.value = 1;
-        rowsDone.textContent = `строк прочитано: ${data.rows}`;
-        const kind = outputKind(data.output);
-        const type = kind === 'tsv' ? 'text/tab-separated-values' : 'text/csv';
-        const blob = new Blob(data.output, { type });
-        download.href = URL.createObjectURL(blob);
-        download.download = `${file.name.replace(/\.[^.]*$/, '')}.effrad.${kind}`;
-        download.hidden = false;
-        const lines = data.messages.split('\n').filter((line) => line !== '');
-        const shown = lines.slice(0, kShownMessages);
-        if (lines.length > shown.length) {
-            shown.push(`… и ещё ${lines.length - shown.length}`);
-        }
-        messages.textContent = shown.join('\n');
-        performance.measure('effrad-table', 'effrad-table-start');
-        window.effradTableStatus = data.status;
-        worker.terminate();
-        worker = null;
-    };
-    window.effradTableStatus = undefined;
-    performance.mark('effrad-table-start');
-    worker.postMessage({ file, full: full.checked });
-}
-
-chooser.addEventListener('change', () => {
-    if (chooser.files.length > 0) runTable(chooser.files[0]);
-});
-drop.addEventListener('dragover', (event) => {
-    event.preventDefault();
-    drop.classList.add('over');
-});
-drop.addEventListener('dragleave', () => drop.classList.remove('over'));
-drop.addEventListener('drop', (event) => {
-    event.preventDefault();
-    drop.classList.remove('over');
-    if (event.dataTransfer.files.length > 0) runTable(event.dataTransfer.files[0]);
-});

@@ -97,8 +97,6 @@ test('editing keys: Esc erases the line, arrows, Home and End move, a key replac
     const keyboard = page.keyboard;
     await keyboard.type('99');
     await keyboard.press('Escape');
-    // A key within the Esc key's timeout would make an Alt+key of it, as on a terminal.
-    await waitForRows(page, (rows) => rows.some((row) => row.startsWith('1. ') && !/9/.test(row)));
     await keyboard.type('25');  // "25|"
     await keyboard.press('ArrowLeft');
     await keyboard.press('ArrowLeft');
@@ -188,14 +186,74 @@ test('a second calculation clears the screen, the first stays in the history; n 
     await context.close();
 });
 
-test('the page says what it computes and links the table of accepted values', async () => {
+test('the page says what it computes and links the table of accepted values, in Russian and ' +
+     'in English', async () => {
     const { page, context, errors } = await openPage(session);
     assert.match(await page.textContent('#about'), /^Поток эффективного излучения поверхности/);
     await page.click('#about a');
     await page.waitForURL(/inputs\.html$/);
-    const rows = await page.$$eval('table tr', (trs) => trs.map((tr) => tr.textContent));
+    assert.equal(await page.getAttribute('html', 'lang'), 'ru');
+    let rows = await page.$$eval('table tr', (trs) => trs.map((tr) => tr.textContent));
     assert.equal(rows.length, 7);
+    assert.match(rows[6], /^6.*излучательная способность.*0 … 1$/);
+    const russian = rows.slice(1).map((row) => row.match(/[−\d.]+ … [\d.]+$/)[0]);
+    await page.click('a[lang="en"]');
+    await page.waitForURL(/inputs\.en\.html$/);
+    rows = await page.$$eval('table tr', (trs) => trs.map((tr) => tr.textContent));
     assert.match(rows[6], /^6.*emissivity.*0 … 1$/);
+    // Both say the same ranges.
+    assert.deepEqual(rows.slice(1).map((row) => row.match(/[−\d.]+ … [\d.]+$/)[0]), russian);
+
+    // The page's own texts switch; the dialogue stays the program's.
+    await page.goto(session.url);
+    await waitForText(page, 'Температура воздуха');
+    await page.click('#language');
+    assert.match(await page.textContent('#about'), /^The flux of effective radiation/);
+    assert.equal(await page.getAttribute('html', 'lang'), 'en');
+    await page.reload();
+    await waitForText(page, 'Температура воздуха');
+    assert.match(await page.textContent('#table h2'), /^A table of observations$/);
+    await page.click('#language');
+    assert.match(await page.textContent('#table h2'), /^Таблица наблюдений$/);
+    assert.deepEqual(errors, []);
+    await context.close();
+});
+
+test('Esc is the Esc key however soon the next key follows it: 0, 5 and 15 ms', async () => {
+    const { page, context, errors } = await openPage(session);
+    // The widget's key events, as a fast typist or an accessibility tool makes them: "99", Esc,
+    // then the answer's keys and Enter, the first of them `delay` ms after the Esc.
+    const questions = ['1. Температура воздуха T, °C:', '2. Температура точки росы Td, °C:',
+                       '3. Степень облачности 0<n<1:', '4. Географическая широта [0;90]:'];
+    for (const [i, [delay, answer]] of [[0, '20'], [5, '10'], [15, '0']].entries()) {
+        await page.evaluate(([ms, keys]) => new Promise((done) => {
+            const terminal = window.effradTerminal;
+            for (const key of ['9', '9', '\x1b']) terminal.input(key, true);
+            const rest = () => {
+                for (const key of [...keys, '\r']) terminal.input(key, true);
+                done();
+            };
+            if (ms === 0) rest(); else setTimeout(rest, ms);
+        }), [delay, answer]);
+        await waitForText(page, questions[i + 1]);
+        const screen = await readScreen(page);
+        const row = screen.rows.find((text) => text.startsWith(questions[i]));
+        assert.equal(row.slice(questions[i].length).trim(), answer,
+                     `Esc, then ${answer} ${delay} ms after`);
+    }
+    assert.deepEqual(errors, []);
+    await context.close();
+});
+
+test('the end of a run moves nothing on the page', async () => {
+    const { page, context, errors } = await openPage(session);
+    const top = () => page.evaluate(() => document.getElementById('table').getBoundingClientRect().top);
+    const before = await top();
+    assert.equal(await page.isVisible('#restart'), false);
+    for (const value of [...kExample, 'n']) await typeLine(page, value);
+    assert.equal(await exitStatus(page), 0);
+    assert.ok(await page.isVisible('#restart'));
+    assert.equal(await top(), before);
     assert.deepEqual(errors, []);
     await context.close();
 });

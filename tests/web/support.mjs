@@ -103,13 +103,14 @@ export const kNative = process.env.EFFRAD_BINARY ?? `${kRoot}build-web/native/ef
 // Waits until `predicate` holds for the rows of text on the widget's screen (it runs in the page:
 // it may use nothing but its argument).
 export async function waitForRows(page, predicate, timeout = 10000) {
-    await page.waitForFunction((source) => {
+    // A string, not a function made in the page: the page's policy forbids making code of text.
+    await page.waitForFunction(`(() => {
         const terminal = window.effradTerminal;
         const buffer = terminal.buffer.active;
         const rows = [];
         for (let y = 0; y < terminal.rows; ++y) {
             rows.push(buffer.getLine(buffer.viewportY + y).translateToString(true));
         }
-        return new Function('rows', `return (${source})(rows);`)(rows);
-    }, predicate.toString(), { timeout });
+        return (${predicate.toString()})(rows);
+    })()`, null, { timeout });
 }

@@ -10,10 +10,11 @@ EM_JS(void, effrad_page_present, (const char* bytes, int size),
 EM_ASYNC_JS(int, effrad_page_wait_for_keys, (int timeout_ms),
             { return (await Module["effradKeys"].wait(timeout_ms)) ? 1 : 0; });
 
-EM_JS(int, effrad_page_take_keys, (char* buffer, int size), {
-    const bytes = Module["effradKeys"].take(size);
-    HEAPU8.set(bytes, buffer);
-    return bytes.length;
+EM_JS(int, effrad_page_take_keys, (char* buffer, int size, int* ends_event), {
+    const taken = Module["effradKeys"].take(size);
+    HEAPU8.set(taken.bytes, buffer);
+    HEAP32[ends_event >> 2] = taken.whole ? 1 : 0;
+    return taken.bytes.length;
 });
 // NOLINTEND
 
@@ -30,8 +31,10 @@ bool wait_for_keys(std::optional<std::chrono::milliseconds> timeout) {
 }
 
 // NOLINTNEXTLINE(readability-non-const-parameter): the page fills it
-std::size_t take_keys(char* buffer, std::size_t size) {
-    return static_cast<std::size_t>(effrad_page_take_keys(buffer, static_cast<int>(size)));
+TakenKeys take_keys(char* buffer, std::size_t size) {
+    int ends_event = 0;
+    const int taken = effrad_page_take_keys(buffer, static_cast<int>(size), &ends_event);
+    return {static_cast<std::size_t>(taken), ends_event != 0};
 }
 
 }  // namespace effrad::page
