@@ -455,8 +455,9 @@ void TableReader::read_row(std::string_view line, bool too_long) {
 }
 
 // A row whose fields cannot be told apart keeps the columns its header places: those before the
-// first entry counted from the start, those after the last entry counted from the end (when the
-// line was split whole). The entries and the columns between them stay empty.
+// first entry counted from the start, and, when the line was split whole into more fields than
+// there are columns, those after the last entry counted from the end. The entries and the columns
+// between them stay empty.
 void TableReader::place_unsplit(bool split_failed, bool too_long) {
     const std::size_t expected = layout_.names.size();
     const auto [first, last] =
@@ -465,7 +466,8 @@ void TableReader::place_unsplit(bool split_failed, bool too_long) {
     if (too_long) return;
     for (std::size_t i = 0; i < *first && i < split_.size(); ++i)
         row_.fields[i] = split_[i];
-    if (split_failed) return;
+    // Only more fields than columns (a decimal comma split a number) leave the end in place.
+    if (split_failed || split_.size() <= expected) return;
     for (std::size_t i = *last + 1; i < expected; ++i) {
         const std::size_t from_end = expected - i;
         if (split_.size() >= from_end && split_.size() - from_end >= *first) {

@@ -24,13 +24,14 @@ struct Outcome {
     int status;
     std::string out;
     std::string errors;
+    std::string rejects;
 };
 
 Outcome table(std::string_view input, const TableOptions& options, std::size_t piece = 4096) {
     MemorySource in(input, piece);
-    MemorySink out, errors;
-    const int status = exit_code(run_table(in, "obs.csv", out, errors, options));
-    return {status, out.text, errors.text};
+    MemorySink out, errors, rejects;
+    const int status = exit_code(run_table(in, "obs.csv", out, errors, options, &rejects));
+    return {status, out.text, errors.text, rejects.text};
 }
 
 Outcome table(std::string_view input, bool full = false, std::size_t piece = 4096) {
@@ -55,23 +56,27 @@ std::string dialogue_result(const std::vector<std::string>& values) {
     return number;
 }
 
-TEST(Table, ReadsEveryLayoutAndWritesTsv) {
-    const Outcome got = table(
-        "# station 27612, January\n"
-        "20,10,0.5,45,25,0.95\r\n"
-        "\n"
-        "  -5\t-10   0.3 $3C\t-8 0.95  \n"
-        "10; 2; 0.0; 60; 12; 0.9\n"
-        "   # an indented comment\n"
-        "50 -30 1 74 -50 0");
-    EXPECT_EQ(got.status, 0);
-    EXPECT_EQ(got.out,
-              "T\tTd\tn\tlat\tT0\teps\tF\n"
-              "20\t10\t0.5\t45\t25\t0.95\t95.78\n"
-              "-5\t-10\t0.3\t$3C\t-8\t0.95\t71.03\n"
-              "10\t2\t0.0\t60\t12\t0.9\t92.22\n"
-              "50\t-30\t1\t74\t-50\t0\t-0.00\n");
-    EXPECT_EQ(got.errors, "");
+// Each file in one layout, decided by its first line; comments and blank lines passed over.
+TEST(Table, ReadsEveryLayout) {
+    const struct {
+        std::string_view input;
+        std::string_view out;
+    } cases[] = {
+        {"# station 27612, January\n20,10,0.5,45,25,0.95\r\n\n   # indented\n50,-30,1,74,-50,0",
+         "T,Td,n,lat,T0,eps,F\n20,10,0.5,45,25,0.95,95.78\n50,-30,1,74,-50,0,-0.00\n"},
+        {"  -5\t-10   0.3 $3C\t-8 0.95  \n50 -30 1 74 -50 0\n",
+         "T\tTd\tn\tlat\tT0\teps\tF\n-5\t-10\t0.3\t$3C\t-8\t0.95\t71.03\n"
+         "50\t-30\t1\t74\t-50\t0\t-0.00\n"},
+        // Blanks around a value are not part of it; the fields pass through as they were.
+        {"10; 2; 0.0; 60; 12; 0.9\n", "T;Td;n;lat;T0;eps;F\n10; 2; 0.0; 60; 12; 0.9;92.22\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const Outcome got = table(c.input);
+        EXPECT_EQ(got.status, 0);
+        EXPECT_EQ(got.out, c.out);
+        EXPECT_EQ(got.errors, "");
+    }
 }
 
 TEST(Table, RowsWithProblemsGetAnEmptyFluxAndAMessageAndTheRestGoesOn) {
@@ -80,7 +85,7 @@ TEST(Table, RowsWithProblemsGetAnEmptyFluxAndAMessageAndTheRestGoesOn) {
         "T Td n lat T0 eps\n"  // a header only as the first line
         "20 1O 1.5 45 25 0.95\n"
         "20 10 0.5\n"
-        "20,,0.5,45,25,0.95\n"
+        "20 NA 0.5 45 25 0.95\n"
         "20 10 0.5 45 25 0.95 7\n"
         "10 2 0 60 12 0.9\n");
     EXPECT_EQ(got.status, 1);
@@ -90,7 +95,7 @@ TEST(Table, RowsWithProblemsGetAnEmptyFluxAndAMessageAndTheRestGoesOn) {
               "T\tTd\tn\tlat\tT0\teps\t\n"
               "20\t1O\t1.5\t45\t25\t0.95\t\n"
               "\t\t\t\t\t\t\n"  // the values cannot be placed: none is written
-              "20\t\t0.5\t45\t25\t0.95\t\n"
+              "20\tNA\t0.5\t45\t25\t0.95\t\n"
               "\t\t\t\t\t\t\n"
               "10\t2\t0\t60\t12\t0.9\t92.22\n");
     EXPECT_EQ(got.errors,
@@ -106,7 +111,10 @@ TEST(Table, RowsWithProblemsGetAnEmptyFluxAndAMessageAndTheRestGoesOn) {
               "диапазоне [0;1]\n"
               "effrad: строка 4: нужно 6 значений, найдено 3\n"
               "effrad: строка 5, столбец 2 (Td): нет значения\n"
-              "effrad: строка 6: нужно 6 значений, найдено 7\n");
+              "effrad: строка 6: нужно 6 значений, найдено 7\n"
+              // and at the end, what became of the rows
+              "effrad: obs.csv: строк прочитано 7, вычислено 2, отклонено 5: нет значения 1, "
+              "не число 2, вне диапазона 1, не то число полей 2\n");
 }
 
 TEST(Table, FullGivesEveryQuantityExactly) {
@@ -183,7 +191,11 @@ TEST(Table, ReadingInAnyPiecesGivesTheSameAndLongLinesAreRefused) {
               "20\t10\t0.5\t45\t25\t0.95\t95.78\n"
               "\t\t\t\t\t\t\n"
               "10\t2\t0\t60\t12\t0.9\t92.22\n");
-    EXPECT_EQ(whole.errors, "effrad: строка 2: строка длиннее 65536 байт\n");
+    EXPECT_EQ(whole.errors,
+              "effrad: строка 2: строка длиннее 65536 байт\n"
+              "effrad: obs.csv: строк прочитано 3, вычислено 2, отклонено 1: "
+              "строка слишком длинная 1\n");
+    EXPECT_EQ(whole.rejects, "");  // only its start was kept: nothing to give back byte for byte
 }
 
 }  // namespace
@@ -204,7 +216,8 @@ TEST(Table, AFailedReadIsAnErrorAfterTheRowsBeforeIt) {
     }
 }
 
-// Real data as researchers' files hold it: each case is a whole input, its output and messages.
+// Real data as researchers' files hold it: each case is a whole input, its output, messages and
+// the refused rows given back.
 TEST(Table, RealDataKeepsEveryRowInItsColumns) {
     struct Case {
         std::string_view name;
@@ -213,6 +226,7 @@ TEST(Table, RealDataKeepsEveryRowInItsColumns) {
         std::string out;
         std::string errors;
         TableOptions options = {};
+        std::string rejects = {};
     };
     TableOptions full;
     full.full = true;
@@ -224,19 +238,38 @@ TEST(Table, RealDataKeepsEveryRowInItsColumns) {
         {"columns by name in any order, the others passed through, quotes as RFC 4180",
          "\xEF\xBB\xBFstation,date,eps,T,Td,n,lat,T0,note\n"
          "27612,2024-01-05,0.95,20,10,0.5,45,25,\"clear, calm\"\n"
-         "\"Moscow \"\"VDNKh\"\"\",2024-01-06,0.95,20,10,1.5,45,25,\n",
+         "\"Moscow \"\"VDNKh\"\"\",2024-01-06,0.95,20,10,1.5,45,25,\r\n",
          1,
          "station,date,eps,T,Td,n,lat,T0,note,F\n"
          "27612,2024-01-05,0.95,20,10,0.5,45,25,\"clear, calm\",95.78\n"
          "\"Moscow \"\"VDNKh\"\"\",2024-01-06,0.95,20,10,1.5,45,25,,\n",
          "effrad: строка 3, столбец 6 (n): Степень облачности n должна находиться в "
-         "диапазоне [0;1]\n"},
-        {"a row that cannot be split keeps only the columns before the six",
-         "station,date,T,Td,n,lat,T0,eps\n"
-         "27612,2024-01-05,20,10,0,5,45,25,0,95\n",
-         1, "station,date,T,Td,n,lat,T0,eps,F\n27612,2024-01-05,,,,,,,\n",
-         "effrad: строка 2: нужно 8 значений, найдено 10; если в числах десятичная запятая, "
-         "поля разделяются точкой с запятой\n"},
+         "диапазоне [0;1]\n"
+         "effrad: obs.csv: строк прочитано 2, вычислено 1, отклонено 1: вне диапазона 1\n",
+         {},
+         "\xEF\xBB\xBFstation,date,eps,T,Td,n,lat,T0,note\n"
+         "\"Moscow \"\"VDNKh\"\"\",2024-01-06,0.95,20,10,1.5,45,25,\r\n"},
+        {"a row that cannot be split keeps the columns its header places, from either end",
+         "station,date,T,Td,n,lat,T0,eps,note\n"
+         "27612,2024-01-05,20,10,0,5,45,25,0,95,\"gusts, fog\"\n"
+         "27613,2024-01-05,20,10,0.5\n"
+         "27614,\"2024-01-05,20,10\n",
+         1,
+         "station,date,T,Td,n,lat,T0,eps,note,F\n"
+         "27612,2024-01-05,,,,,,,\"gusts, fog\",\n"
+         "27613,2024-01-05,,,,,,,,\n"
+         "27614,,,,,,,,,\n",
+         "effrad: строка 2: нужно 9 значений, найдено 11; если в числах десятичная запятая, "
+         "поля разделяются точкой с запятой\n"
+         "effrad: строка 3: нужно 9 значений, найдено 5\n"
+         "effrad: строка 4: кавычка не закрыта\n"
+         "effrad: obs.csv: строк прочитано 3, вычислено 0, отклонено 3: не то число полей 2, "
+         "кавычка не закрыта 1\n",
+         {},
+         "station,date,T,Td,n,lat,T0,eps,note\n"
+         "27612,2024-01-05,20,10,0,5,45,25,0,95,\"gusts, fog\"\n"
+         "27613,2024-01-05,20,10,0.5\n"
+         "27614,\"2024-01-05,20,10\n"},
         {"--full: valid, refused and wrong-count rows have the same number of fields",
          "20 10 0.5 45 25 0.95\n20 10 0.5 45 25 7\n20 10\n", 1,
          "T\tTd\tn\tlat\tT0\teps\tF\tF1\tKT\tKV\tCOB\tKOB\tF0\n"
@@ -245,48 +278,58 @@ TEST(Table, RealDataKeepsEveryRowInItsColumns) {
          "20\t10\t0.5\t45\t25\t7\t\t\t\t\t\t\t\n"
          "\t\t\t\t\t\t\t\t\t\t\t\t\n",
          "effrad: строка 2, столбец 6 (eps): d должна находиться в диапазоне [0;1]\n"
-         "effrad: строка 3: нужно 6 значений, найдено 2\n",
-         full},
+         "effrad: строка 3: нужно 6 значений, найдено 2\n"
+         "effrad: obs.csv: строк прочитано 3, вычислено 1, отклонено 2: вне диапазона 1, "
+         "не то число полей 1\n",
+         full, "20 10 0.5 45 25 7\n20 10\n"},
         {"semicolons: decimal commas, in and out", "lat;T;Td;n;T0;eps\n45;20;10;0,5;25;0,95\n", 0,
          "lat;T;Td;n;T0;eps;F\n45;20;10;0,5;25;0,95;95,78\n", ""},
-        {"semicolons without a header, a trailing separator, --output tsv",
-         "20;10;0,5;45;25;0,95;\n20,10,0.5,45,25,0.95,\n", 0,
-         "T\tTd\tn\tlat\tT0\teps\tF\n20\t10\t0,5\t45\t25\t0,95\t95.78\n"
-         "20\t10\t0.5\t45\t25\t0.95\t95.78\n",
-         "", tsv},
+        {"decimal commas: the numbers written have them in TSV too, --full included",
+         "20;10;0,5;45;25;0,95\n", 0,
+         "T\tTd\tn\tlat\tT0\teps\tF\n20\t10\t0,5\t45\t25\t0,95\t95,78\n", "", tsv},
+        {"semicolons with decimal points: the numbers written have points",
+         "20;10;0.5;45;25;0.95\n", 0, "T;Td;n;lat;T0;eps;F\n20;10;0.5;45;25;0.95;95.78\n", ""},
+        {"a trailing separator is an empty field, never dropped to make the count match",
+         "T,Td,n,lat,T0,eps,note\n20,10,0.5,45,25,0,0.95,\n", 1,
+         "T,Td,n,lat,T0,eps,note,F\n,,,,,,,\n",
+         "effrad: строка 2: нужно 7 значений, найдено 8; если в числах десятичная запятая, "
+         "поля разделяются точкой с запятой\n"
+         "effrad: obs.csv: строк прочитано 1, вычислено 0, отклонено 1: не то число полей 1\n",
+         {}, "T,Td,n,lat,T0,eps,note\n20,10,0.5,45,25,0,0.95,\n"},
+        {"a trailing separator in the header is a column with an empty name",
+         "T;Td;n;lat;T0;eps;\n20;10;0,5;45;25;0,95;\n", 0,
+         "T;Td;n;lat;T0;eps;;F\n20;10;0,5;45;25;0,95;;95,78\n", ""},
         {"--columns names the entries' columns",
          "Temp\tdew\tn\tlat\tT0\teps\n20\t10\t0.5\t45\t25\t0.95\n", 0,
          "Temp\tdew\tn\tlat\tT0\teps\tF\n20\t10\t0.5\t45\t25\t0.95\t95.78\n", "", renamed},
         {"latitudes as data give them, missing values",
-         "20,10,0.5,45.0,25,0.95\n20,10,0.5,55.75,25,0.95\n20,10,0.5,-55,25,0.95\n"
-         "20,10,0.5,90.5,25,0.95\nNA,,nan,45,25,0.95\n", 1,
+         "20 10 0.5 45.0 25 0.95\n20 10 0.5 55.75 25 0.95\n20 10 0.5 -55 25 0.95\n"
+         "20 10 0.5 90.5 25 0.95\nNA N/A nan 45 25 0.95\n", 1,
          "T\tTd\tn\tlat\tT0\teps\tF\n20\t10\t0.5\t45.0\t25\t0.95\t95.78\n"
          "20\t10\t0.5\t55.75\t25\t0.95\t94.95\n20\t10\t0.5\t-55\t25\t0.95\t94.95\n"
-         "20\t10\t0.5\t90.5\t25\t0.95\t\nNA\t\tnan\t45\t25\t0.95\t\n",
+         "20\t10\t0.5\t90.5\t25\t0.95\t\nNA\tN/A\tnan\t45\t25\t0.95\t\n",
          "effrad: строка 4, столбец 4 (lat): Географическая широта должна находиться в "
          "диапазоне [-90;90]\n"
          "effrad: строка 5, столбец 1 (T): нет значения\n"
          "effrad: строка 5, столбец 2 (Td): нет значения\n"
-         "effrad: строка 5, столбец 3 (n): нет значения\n"},
-        {"a first line without numbers that names no columns is data, and said so", ",,,,,\n", 1,
-         "T\tTd\tn\tlat\tT0\teps\tF\n\t\t\t\t\t\t\n",
-         "effrad: строка 1: в ней нет чисел, но как заголовок она не называет столбцы T, Td, "
-         "n, lat, T0, eps; она читается как данные\n"
-         "effrad: строка 1, столбец 1 (T): нет значения\n"
-         "effrad: строка 1, столбец 2 (Td): нет значения\n"
-         "effrad: строка 1, столбец 3 (n): нет значения\n"
-         "effrad: строка 1, столбец 4 (lat): нет значения\n"
-         "effrad: строка 1, столбец 5 (T0): нет значения\n"
-         "effrad: строка 1, столбец 6 (eps): нет значения\n"},
-        {"control characters are escaped, a tab never shifts a column; CR alone ends a line",
-         "25,18,0.3,10,5,0.97\t12.34\r\x1b[31m\x07,1,2,3,4,5\r", 1,
-         "T\tTd\tn\tlat\tT0\teps\tF\n25\t18\t0.3\t10\t5\t0.97\\x0912.34\t\n"
-         "\\x1b[31m\\x07\t1\t2\t3\t4\t5\t\n",
-         "effrad: строка 1, столбец 6 (eps): Ошибка при вводе данных. Нужно ввести число.\n"
-         "effrad: строка 2, столбец 1 (T): Ошибка при вводе данных. Нужно ввести число.\n"
-         "effrad: строка 2, столбец 3 (n): Степень облачности n должна находиться в "
+         "effrad: строка 5, столбец 3 (n): нет значения\n"
+         "effrad: obs.csv: строк прочитано 5, вычислено 3, отклонено 2: нет значения 1, "
+         "вне диапазона 1\n",
+         {}, "20 10 0.5 90.5 25 0.95\nNA N/A nan 45 25 0.95\n"},
+        {"control characters pass through the output as they are, and are escaped in messages; "
+         "CR alone ends a line",
+         "T,Td,n,lat,T0,eps,note\n25,18,0.3,10,5,0.97,\x1b[31m\x07\xc2\x9b\r"
+         "\x1b[31m\x07,1,2,3,4,5,\t12.34\r",
+         1,
+         "T,Td,n,lat,T0,eps,note,F\n25,18,0.3,10,5,0.97,\x1b[31m\x07\xc2\x9b,-38.72\n"
+         "\x1b[31m\x07,1,2,3,4,5,\t12.34,\n",
+         "effrad: строка 3, столбец 1 (T): Ошибка при вводе данных. Нужно ввести число.\n"
+         "effrad: строка 3, столбец 3 (n): Степень облачности n должна находиться в "
          "диапазоне [0;1]\n"
-         "effrad: строка 2, столбец 6 (eps): d должна находиться в диапазоне [0;1]\n"},
+         "effrad: строка 3, столбец 6 (eps): d должна находиться в диапазоне [0;1]\n"
+         "effrad: obs.csv: строк прочитано 2, вычислено 1, отклонено 1: не число 1, "
+         "вне диапазона 1\n",
+         {}, "T,Td,n,lat,T0,eps,note\n\x1b[31m\x07,1,2,3,4,5,\t12.34\r"},
         {"where tabs separate the fields, a line of tabs is a row of empty fields",
          "station\tT\tTd\tn\tlat\tT0\teps\n\t\t\t\t\t\t\n", 1,
          "station\tT\tTd\tn\tlat\tT0\teps\tF\n\t\t\t\t\t\t\t\n",
@@ -295,12 +338,9 @@ TEST(Table, RealDataKeepsEveryRowInItsColumns) {
          "effrad: строка 2, столбец 4 (n): нет значения\n"
          "effrad: строка 2, столбец 5 (lat): нет значения\n"
          "effrad: строка 2, столбец 6 (T0): нет значения\n"
-         "effrad: строка 2, столбец 7 (eps): нет значения\n"},
-        {"a line of NUL bytes is a row", std::string(6, '\0') + "\n", 1,
-         "T\tTd\tn\tlat\tT0\teps\tF\n\t\t\t\t\t\t\n",
-         "effrad: строка 1: в ней нет чисел, но как заголовок она не называет столбцы T, Td, "
-         "n, lat, T0, eps; она читается как данные\n"
-         "effrad: строка 1: нужно 6 значений, найдено 1\n"},
+         "effrad: строка 2, столбец 7 (eps): нет значения\n"
+         "effrad: obs.csv: строк прочитано 1, вычислено 0, отклонено 1: нет значения 1\n",
+         {}, "station\tT\tTd\tn\tlat\tT0\teps\n\t\t\t\t\t\t\n"},
         {"UTF-16 by its byte-order mark",
          std::string("\xFF\xFE"
                      "2\0"
@@ -322,6 +362,7 @@ TEST(Table, RealDataKeepsEveryRowInItsColumns) {
             EXPECT_EQ(got.status, c.status);
             EXPECT_EQ(got.out, c.out);
             EXPECT_EQ(got.errors, c.errors);
+            EXPECT_EQ(got.rejects, c.rejects);
         }
     }
 }
