@@ -10,7 +10,7 @@ namespace effrad {
 
 // The output formats.
 enum class TableOutput {
-    AsInput,  // CSV for a comma or semicolon input, TSV otherwise
+    AsInput,  // CSV for a header separated by commas or semicolons, TSV otherwise
     Tsv,
     Csv,
     Excel,  // what a Russian Excel opens: ';', decimal commas, CRLF, UTF-8 with a BOM

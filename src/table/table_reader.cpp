@@ -372,6 +372,7 @@ bool TableReader::start(std::string_view line) {
     }
     format = candidate;
     format.header = true;
+    decide_output(format, options_.output);
     layout_.names.assign(split_.begin(), split_.end());
     for (std::size_t k = 0; k < kEntryRows.size(); ++k)
         layout_.entry_column[k] = found[k][0];

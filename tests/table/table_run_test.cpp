@@ -63,12 +63,13 @@ TEST(Table, ReadsEveryLayout) {
         std::string_view out;
     } cases[] = {
         {"# station 27612, January\n20,10,0.5,45,25,0.95\r\n\n   # indented\n50,-30,1,74,-50,0",
-         "T,Td,n,lat,T0,eps,F\n20,10,0.5,45,25,0.95,95.78\n50,-30,1,74,-50,0,-0.00\n"},
+         "T\tTd\tn\tlat\tT0\teps\tF\n20\t10\t0.5\t45\t25\t0.95\t95.78\n"
+         "50\t-30\t1\t74\t-50\t0\t-0.00\n"},
         {"  -5\t-10   0.3 $3C\t-8 0.95  \n50 -30 1 74 -50 0\n",
          "T\tTd\tn\tlat\tT0\teps\tF\n-5\t-10\t0.3\t$3C\t-8\t0.95\t71.03\n"
          "50\t-30\t1\t74\t-50\t0\t-0.00\n"},
         // Blanks around a value are not part of it; the fields pass through as they were.
-        {"10; 2; 0.0; 60; 12; 0.9\n", "T;Td;n;lat;T0;eps;F\n10; 2; 0.0; 60; 12; 0.9;92.22\n"},
+        {"10; 2; 0.0; 60; 12; 0.9\n", "T\tTd\tn\tlat\tT0\teps\tF\n10\t 2\t 0.0\t 60\t 12\t 0.9\t92.22\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
@@ -288,7 +289,8 @@ TEST(Table, RealDataKeepsEveryRowInItsColumns) {
          "20;10;0,5;45;25;0,95\n", 0,
          "T\tTd\tn\tlat\tT0\teps\tF\n20\t10\t0,5\t45\t25\t0,95\t95,78\n", "", tsv},
         {"semicolons with decimal points: the numbers written have points",
-         "20;10;0.5;45;25;0.95\n", 0, "T;Td;n;lat;T0;eps;F\n20;10;0.5;45;25;0.95;95.78\n", ""},
+         "T;Td;n;lat;T0;eps\n20;10;0.5;45;25;0.95\n", 0,
+         "T;Td;n;lat;T0;eps;F\n20;10;0.5;45;25;0.95;95.78\n", ""},
         {"a trailing separator is an empty field, never dropped to make the count match",
          "T,Td,n,lat,T0,eps,note\n20,10,0.5,45,25,0,0.95,\n", 1,
          "T,Td,n,lat,T0,eps,note,F\n,,,,,,,\n",
@@ -584,7 +586,9 @@ TEST(Table, HeadersSaidOnce) {
          "Td; назовите их: --columns T=имя,...; строки над заголовком пропускает --skip N, а "
          "--no-header читает первую строку как данные\n"},
         {"--no-header reads it as data", "t2m,dew,n,lat,T0,eps\n" + values, no_header, 1,
-         "T,Td,n,lat,T0,eps,F\nt2m,dew,n,lat,T0,eps,\n20,10,0.5,45,25,0.95,95.78\n", ""},
+         "T\tTd\tn\tlat\tT0\teps\tF\nt2m\tdew\tn\tlat\tT0\teps\t\n"
+         "20\t10\t0.5\t45\t25\t0.95\t95.78\n",
+         ""},
         {"a column named twice", "T,Td,n,lat,T0,eps,t\n" + values + "\n", {}, 2, "",
          "effrad: obs.csv: строка 1: T назван в заголовке 2 раза (столбцы 1 и 7)\n"},
         {"--columns naming a column the header lacks", "T,Td,n,lat,T0,eps\n" + values,
