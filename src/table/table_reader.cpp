@@ -195,7 +195,7 @@ TableReader::TableReader(ByteSource& input, TableInput options)
 bool TableReader::check_aliases() {
     const auto& aliases = options_.columns.aliases;
     for (std::size_t i = 0; i < aliases.size(); ++i) {
-        const auto& [entry, name] = aliases[i];
+        const std::string& entry = aliases[i].first;
         const bool known = std::any_of(kEntryRows.begin(), kEntryRows.end(),
                                        [&](const EntryRow& row) { return row.name == entry; });
         if (!known) {
