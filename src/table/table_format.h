@@ -31,6 +31,7 @@ struct TableFormat {
     std::string_view line_end = "\n";
     bool byte_order_mark = false;  // UTF-8's, as a spreadsheet needs it to know the encoding
     bool spreadsheet = false;      // the numbers written have a decimal comma whatever the input's
+    bool terminal = false;         // written to a terminal: control characters shown as \xNN
 
     // The decimal mark of the numbers the program writes.
     char written_decimal() const { return spreadsheet ? ',' : decimal; }

@@ -183,6 +183,7 @@ TableReader::TableReader(ByteSource& input, TableInput options)
       options_(std::move(options)),
       splitter_(std::make_unique<FieldSplitter>()) {
     layout_.format.encoding = options_.encoding;
+    layout_.format.terminal = options_.terminal;
     decide_output(layout_.format, options_.output);
     for (std::size_t k = 0; k < kEntryRows.size(); ++k) {
         layout_.names.emplace_back(kEntryRows[k].name);

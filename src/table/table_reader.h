@@ -36,6 +36,7 @@ struct TableInput {
     bool header = true;    // false: the first line is data whatever it holds
     std::size_t skip = 0;  // lines passed over before the header or the first row
     TableOutput output = TableOutput::AsInput;
+    bool terminal = false;  // the output is a terminal
 };
 
 // What the first line told about the whole table.

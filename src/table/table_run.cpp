@@ -212,7 +212,7 @@ private:
 ExitStatus run_table(ByteSource& in, std::string_view name, ByteSink& out, ByteSink& errors,
                      const TableOptions& options, ByteSink* rejects) {
     TableReader reader(in, TableInput{options.columns, options.encoding, options.header,
-                                      options.skip, options.output});
+                                      options.skip, options.output, options.terminal});
     TableRun run(out, errors, options, rejects);
     try {
         while (const TableRow* row = reader.next()) {

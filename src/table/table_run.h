@@ -26,6 +26,9 @@ struct TableOptions {
     bool header = true;     // false with --no-header: the first line is data whatever it holds
     std::size_t skip = 0;   // lines passed over before the header (title lines)
     Missing missing = Missing::Refuse;
+    // The output is a terminal: control characters of the fields are shown escaped (\xNN), so
+    // that no field can drive it. Elsewhere every field is written as it came.
+    bool terminal = false;
 };
 
 // Messages of one reason (a missing value, a wrong field count, ...) after this many rows are

@@ -1,5 +1,10 @@
 #include "table/table_writer.h"
 
+#include <utility>
+#include <vector>
+
+#include "text/escape.h"
+
 namespace effrad {
 
 namespace {
@@ -78,11 +83,40 @@ private:
     std::string specials_;
 };
 
+// For a terminal: each field with its control characters escaped, then written as the format has
+// it.
+class TerminalWriter final : public TableWriter {
+public:
+    explicit TerminalWriter(std::unique_ptr<TableWriter> writer) : writer_(std::move(writer)) {}
+
+    void append_row(std::string& out, std::span<const std::string_view> fields) const override {
+        escaped_.resize(fields.size());
+        views_.resize(fields.size());
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            escaped_[i].clear();
+            append_escaped(escaped_[i], fields[i]);
+            views_[i] = escaped_[i];
+        }
+        writer_->append_row(out, views_);
+    }
+
+private:
+    std::unique_ptr<TableWriter> writer_;
+    mutable std::vector<std::string> escaped_;
+    mutable std::vector<std::string_view> views_;
+};
+
 }  // namespace
 
 std::unique_ptr<TableWriter> make_table_writer(const TableFormat& format) {
-    if (format.csv) return std::make_unique<CsvWriter>(format.out_separator, format.line_end);
-    return std::make_unique<TsvWriter>(format.line_end);
+    std::unique_ptr<TableWriter> writer;
+    if (format.csv) {
+        writer = std::make_unique<CsvWriter>(format.out_separator, format.line_end);
+    } else {
+        writer = std::make_unique<TsvWriter>(format.line_end);
+    }
+    if (format.terminal) return std::make_unique<TerminalWriter>(std::move(writer));
+    return writer;
 }
 
 }  // namespace effrad

@@ -23,7 +23,8 @@ public:
 // - CSV (RFC 4180) with its separator: a field holding the separator, a quote, CR or LF is quoted,
 //   with "" for a quote inside; every other field is written as it is;
 // - TSV: a tab, LF and CR are written \t \n \r, and a backslash that would otherwise read as the
-//   start of one of these (or of \\) is written \\; every other byte is written as it is.
+//   start of one of these (or of \\) is written \\; every other byte is written as it is;
+// - for a terminal, either with every control character of a field first escaped as \xNN.
 std::unique_ptr<TableWriter> make_table_writer(const TableFormat& format);
 
 }  // namespace effrad

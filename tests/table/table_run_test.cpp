@@ -455,6 +455,18 @@ TEST(Table, PassThroughFieldsComeBackAsTheyWent) {
     }
 }
 
+// Written to a terminal, no field can drive it: control characters (C1 too) are shown escaped.
+TEST(Table, ATerminalSeesControlCharactersEscaped) {
+    TableOptions terminal;
+    terminal.terminal = true;
+    const Outcome got = table("station\tT\tTd\tn\tlat\tT0\teps\n"
+                              "\x1b[2J\xc2\x9b" "1\\t\xd0\x96\t20\t10\t0.5\t45\t25\t0.95\n",
+                              terminal);
+    EXPECT_EQ(got.out,
+              "station\tT\tTd\tn\tlat\tT0\teps\tF\n"
+              "\\x1b[2J\\xc2\\x9b1\\x09Ж\t20\t10\t0.5\t45\t25\t0.95\t95.78\n");
+}
+
 // The numbers the program writes have the decimal mark of the input's numbers in every format;
 // --output excel writes what a Russian spreadsheet opens as numbers.
 TEST(Table, NumbersWrittenHaveTheInputsDecimalMark) {
