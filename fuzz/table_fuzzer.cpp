@@ -29,15 +29,15 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "table/table_run.h"
 #include "entries/entry_table.h"
 #include "model/effective_radiation.h"
 #include "oracle.h"
 #include "support/memory_streams.h"
+#include "table/table_run.h"
 #include "text/fixed_point.h"
 
 namespace {
@@ -106,8 +106,8 @@ const std::array<std::vector<Value>, 6> kValues = {{
 // reads them as characters or as quoting, blanks at the ends, backslashes before the letters of the
 // TSV escapes, control characters (C1 among them), Cyrillic letters, a station id starting with #.
 constexpr std::array<std::string_view, 14> kExtras = {
-    "27612", "2024-01-05", "Москва, ВДНХ", "a;b",  "say \"hi\"", " padded ", "\x1b[1m",
-    "",      "\x07",       "\"q\" name",   "#1",   "C:\\temp\\new", "\xc2\x9b", "Мо"};
+    "27612", "2024-01-05", "Москва, ВДНХ", "a;b", "say \"hi\"",    " padded ", "\x1b[1m",
+    "",      "\x07",       "\"q\" name",   "#1",  "C:\\temp\\new", "\xc2\x9b", "Мо"};
 constexpr std::array<std::string_view, 3> kExtraNames = {"station", "date", "note"};
 // The extra whose bytes in the input are Windows-1251 ("Мо"): refused as UTF-8.
 constexpr std::size_t kLegacyExtra = 13;
@@ -145,8 +145,8 @@ std::string csv_quoted(std::string_view text) {
 // The model's output field: CSV quoted when it holds the separator, a quote, CR or LF; TSV escaped.
 std::string output_field(std::string_view text, bool csv, char separator) {
     if (!csv) return tsv_field(text);
-    const bool quote = text.find_first_of(std::string{separator, '"', '\r', '\n'}) !=
-                       std::string_view::npos;
+    const bool quote =
+        text.find_first_of(std::string{separator, '"', '\r', '\n'}) != std::string_view::npos;
     return quote ? csv_quoted(text) : std::string(text);
 }
 
@@ -154,8 +154,8 @@ std::string output_field(std::string_view text, bool csv, char separator) {
 // the fuzzer says so, where quotes are read); escaped in TSV.
 std::string input_cell(std::string_view text, char separator, bool quote) {
     if (separator == '\t') return tsv_field(text);
-    const bool needs = text.find(separator) != std::string_view::npos ||
-                       (!text.empty() && text.front() == '"');
+    const bool needs =
+        text.find(separator) != std::string_view::npos || (!text.empty() && text.front() == '"');
     if (!needs && !quote) return std::string(text);
     return csv_quoted(text);
 }
@@ -271,10 +271,10 @@ struct Line {
     std::string end;   // "\n", "\r\n", "\r" or "" (the last line only)
     // What the line is for the model.
     bool header = false;
-    bool skipped = false;               // a title, a comment or a blank line
-    bool legacy = false;                // holds bytes that are not UTF-8
-    std::vector<std::string> cells;     // the row's fields as read (text), when placed
-    std::vector<std::string> written;   // the fields as the line has them
+    bool skipped = false;              // a title, a comment or a blank line
+    bool legacy = false;               // holds bytes that are not UTF-8
+    std::vector<std::string> cells;    // the row's fields as read (text), when placed
+    std::vector<std::string> written;  // the fields as the line has them
     std::array<const Value*, 6> values{};
     int count_change = 0;
     bool any_number = false;
@@ -326,10 +326,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          options.output == TableOptions::Output::Excel ||
                          (options.output == TableOptions::Output::AsInput && header && quotes_read);
     const bool excel = options.output == TableOptions::Output::Excel;
-    const char out_separator = !csv_out ? '\t'
-                               : excel  ? ';'
+    const char out_separator = !csv_out                                      ? '\t'
+                               : excel                                       ? ';'
                                : options.output == TableOptions::Output::Csv ? ','
-                                                                            : separator;
+                                                                             : separator;
     const std::string out_end = excel ? "\r\n" : "\n";
 
     std::vector<Line> lines;
@@ -419,10 +419,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         line.any_number = std::find(numeric.begin(), numeric.end(), true) != numeric.end();
         for (std::size_t i = 0; i < line.written.size(); ++i) {
             if (i > 0) line.text += separator;
-            std::string cell =
-                separator == ' '
-                    ? line.written[i]
-                    : input_cell(line.written[i], separator, quotes_read && fuzz.ConsumeBool());
+            std::string cell = separator == ' ' ? line.written[i]
+                                                : input_cell(line.written[i], separator,
+                                                             quotes_read && fuzz.ConsumeBool());
             if (legacy) cell = cp1251(cell);
             if (line.legacy && cell == "Мо") cell = "\xcc\xee";  // Windows-1251 in a UTF-8 file
             line.text += cell;
@@ -507,9 +506,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string where = "строка " + std::to_string(i + 1);
         if (line.legacy) {
             const std::size_t at = starts[i] + line.text.find('\xcc');
-            expected_errors +=
-                "effrad: fuzz: " + where + ", байт " + std::to_string(at) + " от начала: " + hint +
-                "\n";
+            expected_errors += "effrad: fuzz: " + where + ", байт " + std::to_string(at) +
+                               " от начала: " + hint + "\n";
             stopped = true;
             break;
         }
@@ -587,8 +585,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         reason = Reason::Missing;
                         break;
                 }
-                problems.emplace_back(reason, where + ", столбец " + std::to_string(c + 1) +
-                                                  " (" + std::string(row.name) + "): " + message);
+                problems.emplace_back(reason, where + ", столбец " + std::to_string(c + 1) + " (" +
+                                                  std::string(row.name) + "): " + message);
             }
         }
         const bool gaps_allowed = options.missing == TableOptions::Missing::Empty;
@@ -675,8 +673,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The round trip: without refused rows, the output read as its format has it, less the
     // columns the program adds, is the input's fields.
     if (status == ExitStatus::Done && header_written) {
-        std::vector<std::vector<std::string>> back =
-            read_output(out.text, csv_out, out_separator);
+        std::vector<std::vector<std::string>> back = read_output(out.text, csv_out, out_separator);
         if (!header) back.erase(back.begin());  // the names the program gave
         for (auto& row : back)
             row.resize(std::min(row.size(), width));

@@ -31,8 +31,8 @@ void decide_output(TableFormat& format, TableOutput output) {
     // As the input: CSV when a header separated by ',' or ';' showed the table to be one.
     format.csv = output == TableOutput::Csv || output == TableOutput::Excel ||
                  (output == TableOutput::AsInput && format.header && format.quoting);
-    format.out_separator = !format.csv ? '\t'
-                           : output == TableOutput::Excel ? ';'
+    format.out_separator = !format.csv                      ? '\t'
+                           : output == TableOutput::Excel   ? ';'
                            : output == TableOutput::AsInput ? format.separator
                                                             : ',';
     format.line_end = output == TableOutput::Excel ? "\r\n" : "\n";

@@ -19,11 +19,11 @@ enum class TableOutput {
 struct TableFormat {
     // ---- The input
     TextEncoding encoding = TextEncoding::Utf8;
-    bool header = false;    // the first line named the columns
-    char separator = ' ';   // ',' ';' '\t', or ' ' for runs of blanks and tabs
-    bool quoting = false;   // fields may be quoted (',' and ';': read as Python's csv reads them)
-    bool escapes = false;   // \t \n \r \\ in a field stand for a tab, LF, CR, backslash (tabs)
-    char decimal = '.';     // the decimal mark of the input's numbers, and of the numbers written
+    bool header = false;   // the first line named the columns
+    char separator = ' ';  // ',' ';' '\t', or ' ' for runs of blanks and tabs
+    bool quoting = false;  // fields may be quoted (',' and ';': read as Python's csv reads them)
+    bool escapes = false;  // \t \n \r \\ in a field stand for a tab, LF, CR, backslash (tabs)
+    char decimal = '.';    // the decimal mark of the input's numbers, and of the numbers written
 
     // ---- The output: CSV (RFC 4180, quoted where needed) or TSV (backslash escapes)
     bool csv = false;

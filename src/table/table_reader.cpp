@@ -101,8 +101,11 @@ private:
         for (std::size_t i = 0; i < field.size(); ++i) {
             if (field[i] == '\\' && i + 1 < field.size()) {
                 const char next = field[i + 1];
-                const char plain = next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r'
-                                   : next == '\\' ? '\\' : '\0';
+                const char plain = next == 't'    ? '\t'
+                                   : next == 'n'  ? '\n'
+                                   : next == 'r'  ? '\r'
+                                   : next == '\\' ? '\\'
+                                                  : '\0';
                 if (plain != '\0') {
                     out += plain;
                     ++i;
@@ -200,8 +203,8 @@ bool TableReader::check_aliases() {
         const bool known = std::any_of(kEntryRows.begin(), kEntryRows.end(),
                                        [&](const EntryRow& row) { return row.name == entry; });
         if (!known) {
-            refusal_ = "--columns: " + escaped_text(entry) + " не входное значение; входные: " +
-                       entry_names();
+            refusal_ = "--columns: " + escaped_text(entry) +
+                       " не входное значение; входные: " + entry_names();
             return false;
         }
         for (std::size_t j = 0; j < i; ++j) {
@@ -259,8 +262,8 @@ const TableRow* TableReader::next() {
             const std::string_view content = trim(line, true);
             const bool tab_row =
                 layout_.format.separator == '\t' && line.find('\t') != std::string_view::npos;
-            const bool comment = !content.empty() && content.front() == '#' &&
-                                 (!started_ || !layout_.format.header);
+            const bool comment =
+                !content.empty() && content.front() == '#' && (!started_ || !layout_.format.header);
             if ((content.empty() && !tab_row) || comment) continue;
             if (!started_) {
                 started_ = true;
@@ -307,15 +310,14 @@ bool TableReader::start(std::string_view line) {
             if (folded(split_[i]) == name) found[k].push_back(i);
         }
     }
-    const bool named = options_.header && std::all_of(found.begin(), found.end(), [](const auto& f) {
-                           return !f.empty();
-                       });
+    const bool named = options_.header && std::all_of(found.begin(), found.end(),
+                                                      [](const auto& f) { return !f.empty(); });
     const bool numbers = std::any_of(split_.begin(), split_.end(), looks_like_number);
     decide_output(candidate, options_.output);
     if (!named && (numbers || !options_.header)) {
         if (!options_.columns.aliases.empty()) {
-            refusal_ = "--columns называет столбцы заголовка, а строка " +
-                       std::to_string(number_) + " — первая строка таблицы — не заголовок, а данные";
+            refusal_ = "--columns называет столбцы заголовка, а строка " + std::to_string(number_) +
+                       " — первая строка таблицы — не заголовок, а данные";
             return false;
         }
         // Data: the six entries in order, split the same way on every line.
@@ -344,8 +346,8 @@ bool TableReader::start(std::string_view line) {
                 (aliased ? escaped_text(wanted[k]) + " (" + std::string(kEntryRows[k].name) + ")"
                          : std::string(kEntryRows[k].name));
     }
-    if (!missing_aliases.empty()) add("в заголовке нет столбцов, названных в --columns: " +
-                                      missing_aliases);
+    if (!missing_aliases.empty())
+        add("в заголовке нет столбцов, названных в --columns: " + missing_aliases);
     if (!missing.empty()) {
         add("в ней нет чисел, но как заголовок она не называет столбцы " + missing +
             "; назовите их: --columns " + std::string(kEntryRows[0].name) +
@@ -354,16 +356,15 @@ bool TableReader::start(std::string_view line) {
     }
     for (std::size_t k = 0; k < kEntryRows.size(); ++k) {
         if (found[k].size() > 1) {
-            add(escaped_text(wanted[k]) + " назван в заголовке " +
-                std::to_string(found[k].size()) + " раза (столбцы " +
-                std::to_string(found[k][0] + 1) + " и " + std::to_string(found[k][1] + 1) + ")");
+            add(escaped_text(wanted[k]) + " назван в заголовке " + std::to_string(found[k].size()) +
+                " раза (столбцы " + std::to_string(found[k][0] + 1) + " и " +
+                std::to_string(found[k][1] + 1) + ")");
         }
         for (std::size_t j = 0; j < k; ++j) {
             if (!found[k].empty() && !found[j].empty() && found[k][0] == found[j][0]) {
                 add("столбец " + std::to_string(found[k][0] + 1) + " (" +
                     escaped_text(split_[found[k][0]]) + ") назван и для " +
-                    std::string(kEntryRows[j].name) + ", и для " +
-                    std::string(kEntryRows[k].name));
+                    std::string(kEntryRows[j].name) + ", и для " + std::string(kEntryRows[k].name));
             }
         }
     }
@@ -408,9 +409,8 @@ void TableReader::read_row(std::string_view line, bool too_long) {
     const std::size_t expected = layout_.names.size();
 
     if (too_long) {
-        row_.problems.push_back(
-            {RowReason::TooLong,
-             where() + ": строка длиннее " + std::to_string(kMaxTableLine) + " байт"});
+        row_.problems.push_back({RowReason::TooLong, where() + ": строка длиннее " +
+                                                         std::to_string(kMaxTableLine) + " байт"});
         place_unsplit(false, true);
         return;
     }

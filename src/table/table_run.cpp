@@ -31,7 +31,8 @@ constexpr std::array<std::string_view, kRowReasons> kReasonNames = {
 void append_with_point(std::string& out, std::string_view number, char point) {
     const std::size_t from = out.size();
     out.append(number);
-    if (point != '.') std::replace(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), '.', point);
+    if (point != '.')
+        std::replace(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), '.', point);
 }
 
 // Text collected and written out in whole rows.
@@ -90,10 +91,10 @@ public:
 
     void row(const TableRow& row) {
         ++read_;
-        const bool gap = !row.problems.empty() &&
-                         options_.missing == TableOptions::Missing::Empty &&
-                         std::all_of(row.problems.begin(), row.problems.end(),
-                                     [](const RowProblem& p) { return p.reason == RowReason::Missing; });
+        const bool gap =
+            !row.problems.empty() && options_.missing == TableOptions::Missing::Empty &&
+            std::all_of(row.problems.begin(), row.problems.end(),
+                        [](const RowProblem& p) { return p.reason == RowReason::Missing; });
         if (gap) {
             ++gaps_;
         } else if (!row.problems.empty()) {
@@ -154,8 +155,8 @@ public:
             reasons += (reasons.empty() ? ": " : ", ") + std::string(kReasonNames[r]) + " " +
                        std::to_string(by_reason_[r]);
             if (by_reason_[r] > kMessagesPerReason) {
-                reasons += " (названы первые " + std::to_string(kMessagesPerReason) +
-                           ", и ещё " + std::to_string(by_reason_[r] - kMessagesPerReason) +
+                reasons += " (названы первые " + std::to_string(kMessagesPerReason) + ", и ещё " +
+                           std::to_string(by_reason_[r] - kMessagesPerReason) +
                            " строк с той же ошибкой)";
             }
         }

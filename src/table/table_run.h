@@ -23,8 +23,8 @@ struct TableOptions {
     Output output = Output::AsInput;
     TableColumns columns;  // other names of the entries' columns
     TextEncoding encoding = TextEncoding::Utf8;
-    bool header = true;     // false with --no-header: the first line is data whatever it holds
-    std::size_t skip = 0;   // lines passed over before the header (title lines)
+    bool header = true;    // false with --no-header: the first line is data whatever it holds
+    std::size_t skip = 0;  // lines passed over before the header (title lines)
     Missing missing = Missing::Refuse;
     // The output is a terminal: control characters of the fields are shown escaped (\xNN), so
     // that no field can drive it. Elsewhere every field is written as it came.

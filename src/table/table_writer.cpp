@@ -23,20 +23,19 @@ public:
 
 private:
     static bool starts_escape(char c) {
-        return c == 't' || c == 'n' || c == 'r' || c == '\\' || c == '\t' || c == '\n' ||
-               c == '\r';
+        return c == 't' || c == 'n' || c == 'r' || c == '\\' || c == '\t' || c == '\n' || c == '\r';
     }
 
     static void append_field(std::string& out, std::string_view field) {
         std::size_t from = 0;
         for (std::size_t at = 0; at < field.size(); ++at) {
             const char c = field[at];
-            const char* escape = c == '\t'   ? "\\t"
-                                 : c == '\n' ? "\\n"
-                                 : c == '\r' ? "\\r"
-                                 : c == '\\' && at + 1 < field.size() && starts_escape(field[at + 1])
-                                     ? "\\\\"
-                                     : nullptr;
+            const char* escape =
+                c == '\t'                                                            ? "\\t"
+                : c == '\n'                                                          ? "\\n"
+                : c == '\r'                                                          ? "\\r"
+                : c == '\\' && at + 1 < field.size() && starts_escape(field[at + 1]) ? "\\\\"
+                                                                                     : nullptr;
             if (escape == nullptr) continue;
             out.append(field.substr(from, at - from));
             out += escape;

@@ -46,8 +46,8 @@ private:
     std::size_t end_ = 0;    // bytes read up to here
     bool too_long_ = false;  // the current line went past max_length_: the rest is dropped
     bool ended_ = false;
-    std::size_t read_ = 0;          // bytes read from the source in all
-    std::size_t line_offset_ = 0;   // where the current line starts in the input
+    std::size_t read_ = 0;         // bytes read from the source in all
+    std::size_t line_offset_ = 0;  // where the current line starts in the input
 };
 
 }  // namespace effrad

@@ -2,12 +2,12 @@
 // is the input's row, as the same module reads the input, followed by the columns the program adds.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "model/effective_radiation.h"
 #include "support/memory_streams.h"
@@ -44,8 +44,8 @@ struct Temporary {
 };
 
 // The added columns as Python reads them, as JSON; or what went wrong.
-std::string read_back(const std::string& input, const TableOptions& options,
-                      const char* encoding, const char* separator, const char* out_separator) {
+std::string read_back(const std::string& input, const TableOptions& options, const char* encoding,
+                      const char* separator, const char* out_separator) {
     test_support::MemorySource in(input, 4096);
     test_support::MemorySink out, errors;
     static_cast<void>(run_table(in, "obs.csv", out, errors, options));
@@ -65,9 +65,10 @@ std::string read_back(const std::string& input, const TableOptions& options,
 
 // A Russian Excel export: Windows-1251, ';', decimal commas, quoted station names, gaps.
 const std::string kExcelExport =
-    "\xd1\xf2\xe0\xed\xf6\xe8\xff;T;Td;n;lat;T0;eps\r\n"                          // Станция
-    "\"\xcc\xee\xf1\xea\xe2\xe0; \xc2\xc4\xcd\xd5\";-5,2;-9,8;0,3;55,75;-7,5;0,95\r\n"  // Москва; ВДНХ
-    "\"\xce\xe1\xed\xe8\xed\xf1\xea \"\"\xde\"\"\";-4,8;NA;0,6;55;-6,9;0,95\r\n"        // Обнинск "Ю"
+    "\xd1\xf2\xe0\xed\xf6\xe8\xff;T;Td;n;lat;T0;eps\r\n"  // Станция
+    "\"\xcc\xee\xf1\xea\xe2\xe0; \xc2\xc4\xcd\xd5\";-5,2;-9,8;0,3;55,75;-7,5;0,95\r\n"  // Москва;
+                                                                                        // ВДНХ
+    "\"\xce\xe1\xed\xe8\xed\xf1\xea \"\"\xde\"\"\";-4,8;NA;0,6;55;-6,9;0,95\r\n"  // Обнинск "Ю"
     "27612;-4,8;-9,1;0,6;-33,9;-6,9;0,95\r\n";
 
 TEST(CsvReading, ExcelOutputOfARussianExportReadsBackAsItsInput) {
@@ -89,10 +90,12 @@ TEST(CsvReading, CsvOutputWithCommasReadsBackAsItsInput) {
     options.output = TableOptions::Output::Csv;
     options.full = true;
     const std::string answer = read_back(kExcelExport, options, "cp1251", ";", ",");
-    EXPECT_TRUE(answer.starts_with("[[\"F\", \"F1\", \"KT\", \"KV\", \"COB\", \"KOB\", \"F0\"], "
-                                   "[\"73,49\", \""))
+    EXPECT_TRUE(
+        answer.starts_with("[[\"F\", \"F1\", \"KT\", \"KV\", \"COB\", \"KOB\", \"F0\"], "
+                           "[\"73,49\", \""))
         << answer;
-    EXPECT_NE(answer.find("[\"\", \"\", \"\", \"\", \"\", \"\", \"\"]"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("[\"\", \"\", \"\", \"\", \"\", \"\", \"\"]"), std::string::npos)
+        << answer;
 }
 
 TEST(CsvReading, QuotesAndBlanksReadAsPythonReadsThem) {

@@ -69,7 +69,8 @@ TEST(Table, ReadsEveryLayout) {
          "T\tTd\tn\tlat\tT0\teps\tF\n-5\t-10\t0.3\t$3C\t-8\t0.95\t71.03\n"
          "50\t-30\t1\t74\t-50\t0\t-0.00\n"},
         // Blanks around a value are not part of it; the fields pass through as they were.
-        {"10; 2; 0.0; 60; 12; 0.9\n", "T\tTd\tn\tlat\tT0\teps\tF\n10\t 2\t 0.0\t 60\t 12\t 0.9\t92.22\n"},
+        {"10; 2; 0.0; 60; 12; 0.9\n",
+         "T\tTd\tn\tlat\tT0\teps\tF\n10\t 2\t 0.0\t 60\t 12\t 0.9\t92.22\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
@@ -292,12 +293,14 @@ TEST(Table, RealDataKeepsEveryRowInItsColumns) {
          "T;Td;n;lat;T0;eps\n20;10;0.5;45;25;0.95\n", 0,
          "T;Td;n;lat;T0;eps;F\n20;10;0.5;45;25;0.95;95.78\n", ""},
         {"a trailing separator is an empty field, never dropped to make the count match",
-         "T,Td,n,lat,T0,eps,note\n20,10,0.5,45,25,0,0.95,\n", 1,
+         "T,Td,n,lat,T0,eps,note\n20,10,0.5,45,25,0,0.95,\n",
+         1,
          "T,Td,n,lat,T0,eps,note,F\n,,,,,,,\n",
          "effrad: строка 2: нужно 7 значений, найдено 8; если в числах десятичная запятая, "
          "поля разделяются точкой с запятой\n"
          "effrad: obs.csv: строк прочитано 1, вычислено 0, отклонено 1: не то число полей 1\n",
-         {}, "T,Td,n,lat,T0,eps,note\n20,10,0.5,45,25,0,0.95,\n"},
+         {},
+         "T,Td,n,lat,T0,eps,note\n20,10,0.5,45,25,0,0.95,\n"},
         {"a trailing separator in the header is a column with an empty name",
          "T;Td;n;lat;T0;eps;\n20;10;0,5;45;25;0,95;\n", 0,
          "T;Td;n;lat;T0;eps;;F\n20;10;0,5;45;25;0,95;;95,78\n", ""},
@@ -306,7 +309,8 @@ TEST(Table, RealDataKeepsEveryRowInItsColumns) {
          "Temp\tdew\tn\tlat\tT0\teps\tF\n20\t10\t0.5\t45\t25\t0.95\t95.78\n", "", renamed},
         {"latitudes as data give them, missing values",
          "20 10 0.5 45.0 25 0.95\n20 10 0.5 55.75 25 0.95\n20 10 0.5 -55 25 0.95\n"
-         "20 10 0.5 90.5 25 0.95\nNA N/A nan 45 25 0.95\n", 1,
+         "20 10 0.5 90.5 25 0.95\nNA N/A nan 45 25 0.95\n",
+         1,
          "T\tTd\tn\tlat\tT0\teps\tF\n20\t10\t0.5\t45.0\t25\t0.95\t95.78\n"
          "20\t10\t0.5\t55.75\t25\t0.95\t94.95\n20\t10\t0.5\t-55\t25\t0.95\t94.95\n"
          "20\t10\t0.5\t90.5\t25\t0.95\t\nNA\tN/A\tnan\t45\t25\t0.95\t\n",
@@ -317,7 +321,8 @@ TEST(Table, RealDataKeepsEveryRowInItsColumns) {
          "effrad: строка 5, столбец 3 (n): нет значения\n"
          "effrad: obs.csv: строк прочитано 5, вычислено 3, отклонено 2: нет значения 1, "
          "вне диапазона 1\n",
-         {}, "20 10 0.5 90.5 25 0.95\nNA N/A nan 45 25 0.95\n"},
+         {},
+         "20 10 0.5 90.5 25 0.95\nNA N/A nan 45 25 0.95\n"},
         {"control characters pass through the output as they are, and are escaped in messages; "
          "CR alone ends a line",
          "T,Td,n,lat,T0,eps,note\n25,18,0.3,10,5,0.97,\x1b[31m\x07\xc2\x9b\r"
@@ -331,9 +336,11 @@ TEST(Table, RealDataKeepsEveryRowInItsColumns) {
          "effrad: строка 3, столбец 6 (eps): d должна находиться в диапазоне [0;1]\n"
          "effrad: obs.csv: строк прочитано 2, вычислено 1, отклонено 1: не число 1, "
          "вне диапазона 1\n",
-         {}, "T,Td,n,lat,T0,eps,note\n\x1b[31m\x07,1,2,3,4,5,\t12.34\r"},
+         {},
+         "T,Td,n,lat,T0,eps,note\n\x1b[31m\x07,1,2,3,4,5,\t12.34\r"},
         {"where tabs separate the fields, a line of tabs is a row of empty fields",
-         "station\tT\tTd\tn\tlat\tT0\teps\n\t\t\t\t\t\t\n", 1,
+         "station\tT\tTd\tn\tlat\tT0\teps\n\t\t\t\t\t\t\n",
+         1,
          "station\tT\tTd\tn\tlat\tT0\teps\tF\n\t\t\t\t\t\t\t\n",
          "effrad: строка 2, столбец 2 (T): нет значения\n"
          "effrad: строка 2, столбец 3 (Td): нет значения\n"
@@ -342,7 +349,8 @@ TEST(Table, RealDataKeepsEveryRowInItsColumns) {
          "effrad: строка 2, столбец 6 (T0): нет значения\n"
          "effrad: строка 2, столбец 7 (eps): нет значения\n"
          "effrad: obs.csv: строк прочитано 1, вычислено 0, отклонено 1: нет значения 1\n",
-         {}, "station\tT\tTd\tn\tlat\tT0\teps\n\t\t\t\t\t\t\n"},
+         {},
+         "station\tT\tTd\tn\tlat\tT0\teps\n\t\t\t\t\t\t\n"},
         {"UTF-16 by its byte-order mark",
          std::string("\xFF\xFE"
                      "2\0"
@@ -459,9 +467,11 @@ TEST(Table, PassThroughFieldsComeBackAsTheyWent) {
 TEST(Table, ATerminalSeesControlCharactersEscaped) {
     TableOptions terminal;
     terminal.terminal = true;
-    const Outcome got = table("station\tT\tTd\tn\tlat\tT0\teps\n"
-                              "\x1b[2J\xc2\x9b" "1\\t\xd0\x96\t20\t10\t0.5\t45\t25\t0.95\n",
-                              terminal);
+    const Outcome got = table(
+        "station\tT\tTd\tn\tlat\tT0\teps\n"
+        "\x1b[2J\xc2\x9b"
+        "1\\t\xd0\x96\t20\t10\t0.5\t45\t25\t0.95\n",
+        terminal);
     EXPECT_EQ(got.out,
               "station\tT\tTd\tn\tlat\tT0\teps\tF\n"
               "\\x1b[2J\\xc2\\x9b1\\x09Ж\t20\t10\t0.5\t45\t25\t0.95\t95.78\n");
@@ -488,7 +498,8 @@ TEST(Table, NumbersWrittenHaveTheInputsDecimalMark) {
         {"excel from a comma file", "station,T,Td,n,lat,T0,eps\nМосква,20,10,0.5,45,25,0.95\n",
          with_output(TableOptions::Output::Excel),
          "\xEF\xBB\xBFstation;T;Td;n;lat;T0;eps;F\r\nМосква;20;10;0.5;45;25;0.95;95,78\r\n"},
-        {"excel quotes what holds ';'", "T\tTd\tn\tlat\tT0\teps\tnote\n20\t10\t0.5\t45\t25\t0.95\ta;b\n",
+        {"excel quotes what holds ';'",
+         "T\tTd\tn\tlat\tT0\teps\tnote\n20\t10\t0.5\t45\t25\t0.95\ta;b\n",
          with_output(TableOptions::Output::Excel),
          "\xEF\xBB\xBFT;Td;n;lat;T0;eps;note;F\r\n20;10;0.5;45;25;0.95;\"a;b\";95,78\r\n"},
     };
@@ -504,7 +515,8 @@ TEST(Table, NumbersWrittenHaveTheInputsDecimalMark) {
 // line and the byte, read with the encoding, the fluxes those of the same file in UTF-8.
 TEST(Table, LegacyRussianEncodings) {
     const std::string utf8 =
-        "Станция;Дата;T;Td;n;lat;T0;eps\n\"Москва, ВДНХ\";05.01.2024;-5,2;-9,8;0,3;55,75;-7,5;0,95\n"
+        "Станция;Дата;T;Td;n;lat;T0;eps\n\"Москва, "
+        "ВДНХ\";05.01.2024;-5,2;-9,8;0,3;55,75;-7,5;0,95\n"
         "Обнинск;05.01.2024;-4,8;-9,1;0,6;55;-6,9;0,95\n";
     // The same text in each code page: Cyrillic letters only, so a byte table does it.
     const auto encode = [&](unsigned upper_a, unsigned lower_a, unsigned lower_r) {
@@ -554,7 +566,10 @@ TEST(Table, LegacyRussianEncodings) {
                   "--encoding cp866 (DOS)\n");
     }
     // Found where it is, after the rows before it; a byte-order mark counts as bytes.
-    const Outcome late = table("\xEF\xBB\xBF" "20 10 0.5 45 25 0.95\r\nok 20\xD0\n", TableOptions{}, 1);
+    const Outcome late = table(
+        "\xEF\xBB\xBF"
+        "20 10 0.5 45 25 0.95\r\nok 20\xD0\n",
+        TableOptions{}, 1);
     EXPECT_EQ(late.status, 2);
     EXPECT_EQ(late.out, "T\tTd\tn\tlat\tT0\teps\tF\n20\t10\t0.5\t45\t25\t0.95\t95.78\n");
     EXPECT_EQ(late.errors,
@@ -586,14 +601,21 @@ TEST(Table, HeadersSaidOnce) {
         std::string out;  // 0: the output's first row after the header
         std::string errors;
     } cases[] = {
-        {"a title line above the header", "Станция 27612, январь\nT,Td,n,lat,T0,eps\n" + values,
-         {}, 2, "",
+        {"a title line above the header",
+         "Станция 27612, январь\nT,Td,n,lat,T0,eps\n" + values,
+         {},
+         2,
+         "",
          "effrad: obs.csv: строка 1: в ней нет чисел, но как заголовок она не называет столбцы T, "
          "Td, n, lat, T0, eps; назовите их: --columns T=имя,...; строки над заголовком "
          "пропускает --skip N, а --no-header читает первую строку как данные\n"},
         {"--skip passes the title over", "Станция 27612, январь\nT,Td,n,lat,T0,eps\n" + values,
          skip_one, 0, "T,Td,n,lat,T0,eps,F\n20,10,0.5,45,25,0.95,95.78\n", ""},
-        {"names of its own without --columns", "t2m,dew,n,lat,T0,eps\n" + values, {}, 2, "",
+        {"names of its own without --columns",
+         "t2m,dew,n,lat,T0,eps\n" + values,
+         {},
+         2,
+         "",
          "effrad: obs.csv: строка 1: в ней нет чисел, но как заголовок она не называет столбцы T, "
          "Td; назовите их: --columns T=имя,...; строки над заголовком пропускает --skip N, а "
          "--no-header читает первую строку как данные\n"},
@@ -601,7 +623,11 @@ TEST(Table, HeadersSaidOnce) {
          "T\tTd\tn\tlat\tT0\teps\tF\nt2m\tdew\tn\tlat\tT0\teps\t\n"
          "20\t10\t0.5\t45\t25\t0.95\t95.78\n",
          ""},
-        {"a column named twice", "T,Td,n,lat,T0,eps,t\n" + values + "\n", {}, 2, "",
+        {"a column named twice",
+         "T,Td,n,lat,T0,eps,t\n" + values + "\n",
+         {},
+         2,
+         "",
          "effrad: obs.csv: строка 1: T назван в заголовке 2 раза (столбцы 1 и 7)\n"},
         {"--columns naming a column the header lacks", "T,Td,n,lat,T0,eps\n" + values,
          columns({{"T", "temp"}}), 2, "",
@@ -617,15 +643,21 @@ TEST(Table, HeadersSaidOnce) {
         {"--columns without a header line", values, columns({{"T", "temp"}}), 2, "",
          "effrad: obs.csv: --columns называет столбцы заголовка, а строка 1 — первая строка "
          "таблицы — не заголовок, а данные\n"},
-        {"--columns with --no-header", "temp,Td,n,lat,T0,eps\n" + values, no_header_columns, 2,
-         "", "effrad: obs.csv: --columns называет столбцы заголовка, а с --no-header заголовка "
-             "нет\n"},
+        {"--columns with --no-header", "temp,Td,n,lat,T0,eps\n" + values, no_header_columns, 2, "",
+         "effrad: obs.csv: --columns называет столбцы заголовка, а с --no-header заголовка "
+         "нет\n"},
         {"the header's separator is found outside quotes",
-         "\"date; time\",T,Td,n,lat,T0,eps\n\"05.01; 12:00\"," + values, {}, 0,
-         "date; time,T,Td,n,lat,T0,eps,F\n05.01; 12:00,20,10,0.5,45,25,0.95,95.78\n", ""},
+         "\"date; time\",T,Td,n,lat,T0,eps\n\"05.01; 12:00\"," + values,
+         {},
+         0,
+         "date; time,T,Td,n,lat,T0,eps,F\n05.01; 12:00,20,10,0.5,45,25,0.95,95.78\n",
+         ""},
         {"# is a comment before the header only",
-         "# exported 2024\nstation,T,Td,n,lat,T0,eps\n#1," + values, {}, 0,
-         "station,T,Td,n,lat,T0,eps,F\n#1,20,10,0.5,45,25,0.95,95.78\n", ""},
+         "# exported 2024\nstation,T,Td,n,lat,T0,eps\n#1," + values,
+         {},
+         0,
+         "station,T,Td,n,lat,T0,eps,F\n#1,20,10,0.5,45,25,0.95,95.78\n",
+         ""},
         {"user text in a message is escaped, C1 controls too",
          "T\x1b[2J\xc2\x9b,Td,n,lat,T0,eps\n" + values,
          columns({{"T", "T\x1b[2J\xc2\x9b"}, {"Td", "T\x1b[2J\xc2\x9b"}}), 2, "",
@@ -728,9 +760,10 @@ TEST(Table, OutputIsCutOnlyAtRowEnds) {
 
 // Lines end at LF, CR LF or a lone CR, in one file: CR LF is one line end, not two.
 TEST(Table, CrLfIsOneLineEndBesideLoneCrs) {
-    const Outcome got = table("20 10 0.5 45 25 0.95\r20 10 0.5 45 25 0.95\r\n20 10 x 45 25 0.95\r"
-                              "20 10 0.5 45 25 0.95\n20 10 y 45 25 0.95\r\n",
-                              TableOptions{}, 1);
+    const Outcome got = table(
+        "20 10 0.5 45 25 0.95\r20 10 0.5 45 25 0.95\r\n20 10 x 45 25 0.95\r"
+        "20 10 0.5 45 25 0.95\n20 10 y 45 25 0.95\r\n",
+        TableOptions{}, 1);
     EXPECT_EQ(got.errors,
               "effrad: строка 3, столбец 3 (n): Ошибка при вводе данных. Нужно ввести число.\n"
               "effrad: строка 5, столбец 3 (n): Ошибка при вводе данных. Нужно ввести число.\n"

@@ -1,5 +1,4 @@
 #include "text/cp866.h"
-#include "text/text_encoding.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -9,6 +8,8 @@
 #include <cwchar>
 #include <set>
 #include <string>
+
+#include "text/text_encoding.h"
 
 namespace effrad {
 namespace {

@@ -17,15 +17,15 @@ TEST(TextEncoding, FindsTheFirstByteThatIsNotUtf8) {
         {"", kValid},
         {"plain ASCII, \x01\x7f controls too", kValid},
         {"Москва \xe2\x82\xac \xf0\x9f\x8c\xa7 \xc2\x9b", kValid},
-        {"\xcc\xee\xf1\xea\xe2\xe0", 0},      // Windows-1251
-        {"ab\x80", 2},                        // a stray continuation byte
-        {"ab\xd0", 2},                        // cut short at the end
-        {"ab\xd0z", 2},                       // broken off
-        {"\xc0\xaf", 0},                      // overlong
-        {"x\xe0\x80\xaf", 1},                 // overlong in three
-        {"xy\xed\xa0\x80", 2},                // a surrogate
-        {"\xf4\x90\x80\x80", 0},              // beyond U+10FFFF
-        {"ok \xf8\x88\x80\x80\x80", 3},       // five bytes
+        {"\xcc\xee\xf1\xea\xe2\xe0", 0},  // Windows-1251
+        {"ab\x80", 2},                    // a stray continuation byte
+        {"ab\xd0", 2},                    // cut short at the end
+        {"ab\xd0z", 2},                   // broken off
+        {"\xc0\xaf", 0},                  // overlong
+        {"x\xe0\x80\xaf", 1},             // overlong in three
+        {"xy\xed\xa0\x80", 2},            // a surrogate
+        {"\xf4\x90\x80\x80", 0},          // beyond U+10FFFF
+        {"ok \xf8\x88\x80\x80\x80", 3},   // five bytes
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text));
