@@ -2,12 +2,15 @@
 // is the input's row, as the same module reads the input, followed by the columns the program adds.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "model/effective_radiation.h"
 #include "support/memory_streams.h"
@@ -19,15 +22,19 @@ namespace {
 
 constexpr const char* kReader = R"(
 import csv, json, sys
-source, result, encoding, separator, out_separator = sys.argv[1:]
+source, result, encoding, separator, out_separator, answer = sys.argv[1:]
 with open(source, newline='', encoding=encoding) as f:
     rows = list(csv.reader(f, delimiter=separator))
 with open(result, newline='', encoding='utf-8-sig') as f:
     written = list(csv.reader(f, delimiter=out_separator))
-assert len(rows) == len(written), (rows, written)
-for row, out in zip(rows, written):
-    assert out[:len(row)] == row, (row, out)
-print(json.dumps([out[len(rows[0]):] for out in written], ensure_ascii=False))
+with open(answer, 'w', encoding='utf-8') as f:
+    try:
+        assert len(rows) == len(written), (rows, written)
+        for row, out in zip(rows, written):
+            assert out[:len(row)] == row, (row, out)
+        print(json.dumps([out[len(rows[0]):] for out in written], ensure_ascii=False), file=f)
+    except AssertionError as e:
+        print(repr(e), file=f)
 )";
 
 struct Temporary {
@@ -39,7 +46,7 @@ struct Temporary {
         close(fd);
         std::ofstream(path, std::ios::binary) << bytes;
     }
-    ~Temporary() { std::remove(path.c_str()); }
+    ~Temporary() { static_cast<void>(std::remove(path.c_str())); }
     std::string path;
 };
 
@@ -50,25 +57,33 @@ std::string read_back(const std::string& input, const TableOptions& options, con
     test_support::MemorySink out, errors;
     static_cast<void>(run_table(in, "obs.csv", out, errors, options));
     const Temporary source(input), result(out.text), script(kReader);
-    const std::string command = "/usr/bin/python3 " + script.path + " " + source.path + " " +
-                                result.path + " " + encoding + " '" + separator + "' '" +
-                                out_separator + "' 2>&1";
-    std::string answer;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            answer.append(buffer, n);
-        pclose(pipe);
+    const Temporary answer("");
+    const std::vector<std::string> arguments = {"/usr/bin/python3", script.path, source.path,
+                                                result.path,        encoding,    separator,
+                                                out_separator,      answer.path};
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
     }
-    return answer;
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::ifstream reply(answer.path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(reply), {});
 }
 
-// A Russian Excel export: Windows-1251, ';', decimal commas, quoted station names, gaps.
+// A Russian Excel export: Windows-1251, ';', decimal commas, quoted station names, gaps. The
+// names are Станция, Москва; ВДНХ and Обнинск "Ю".
 const std::string kExcelExport =
-    "\xd1\xf2\xe0\xed\xf6\xe8\xff;T;Td;n;lat;T0;eps\r\n"  // Станция
-    "\"\xcc\xee\xf1\xea\xe2\xe0; \xc2\xc4\xcd\xd5\";-5,2;-9,8;0,3;55,75;-7,5;0,95\r\n"  // Москва;
-                                                                                        // ВДНХ
-    "\"\xce\xe1\xed\xe8\xed\xf1\xea \"\"\xde\"\"\";-4,8;NA;0,6;55;-6,9;0,95\r\n"  // Обнинск "Ю"
+    "\xd1\xf2\xe0\xed\xf6\xe8\xff;T;Td;n;lat;T0;eps\r\n"
+    "\"\xcc\xee\xf1\xea\xe2\xe0; \xc2\xc4\xcd\xd5\";-5,2;-9,8;0,3;55,75;-7,5;0,95\r\n"
+    "\"\xce\xe1\xed\xe8\xed\xf1\xea \"\"\xde\"\"\";-4,8;NA;0,6;55;-6,9;0,95\r\n"
     "27612;-4,8;-9,1;0,6;-33,9;-6,9;0,95\r\n";
 
 TEST(CsvReading, ExcelOutputOfARussianExportReadsBackAsItsInput) {
