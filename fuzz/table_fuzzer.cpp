@@ -386,6 +386,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         std::vector<std::string> cells(width);
         std::vector<bool> numeric(width, false);
+        std::vector<bool> foreign(width, false);  // Windows-1251 bytes in a UTF-8 file
         for (std::size_t i = 0; i < width; ++i) {
             if (column_of[i] < 6) {
                 const auto k = static_cast<std::size_t>(column_of[i]);
@@ -401,7 +402,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::size_t extra = fuzz.ConsumeIntegralInRange<std::size_t>(0, kExtras.size() - 1);
                 if (legacy && extra == kC1Extra) extra = 0;
                 cells[i] = std::string(kExtras[extra]);
-                line.legacy |= extra == kLegacyExtra && !legacy;
+                foreign[i] = extra == kLegacyExtra && !legacy;
             }
             // Where blanks separate the fields, a field can be neither empty nor hold a blank.
             if (separator == ' ' && cells[i].empty()) cells[i] = "NA";
@@ -423,7 +424,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                 : input_cell(line.written[i], separator,
                                                              quotes_read && fuzz.ConsumeBool());
             if (legacy) cell = cp1251(cell);
-            if (line.legacy && cell == "Мо") cell = "\xcc\xee";  // Windows-1251 in a UTF-8 file
+            if (i < width && foreign[i]) {
+                cell.replace(cell.find("Мо"), std::string_view("Мо").size(), "\xcc\xee");
+                line.legacy = true;
+            }
             line.text += cell;
         }
         line.cells = cells;
