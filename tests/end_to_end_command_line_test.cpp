@@ -56,7 +56,7 @@ TEST(EndToEndCommandLine, EachModeWithItsOutputAndStatus) {
         {{"--table", "--output", "tsv"},
          "T;Td;n;lat;T0;eps\n20;10;0,5;45;25;0,95\n",
          0,
-         "T\tTd\tn\tlat\tT0\teps\tF\n20\t10\t0,5\t45\t25\t0,95\t95.78\n",
+         "T\tTd\tn\tlat\tT0\teps\tF\n20\t10\t0,5\t45\t25\t0,95\t95,78\n",
          ""},
         // A directory opens, but cannot be read: not an empty table.
         {{"--table", "/"}, "", 2, "", "effrad: /: Is a directory\n"},
@@ -70,7 +70,8 @@ TEST(EndToEndCommandLine, EachModeWithItsOutputAndStatus) {
          "20 10 abc 45 25 0.95\n",
          1,
          "T\tTd\tn\tlat\tT0\teps\tF\n20\t10\tabc\t45\t25\t0.95\t\n",
-         "effrad: строка 1, столбец 3 (n): Ошибка при вводе данных. Нужно ввести число.\n"},
+         "effrad: строка 1, столбец 3 (n): Ошибка при вводе данных. Нужно ввести число.\n"
+         "effrad: стандартный ввод: строк прочитано 1, вычислено 0, отклонено 1: не число 1\n"},
         {{"--table", "/nonexistent/observations.txt"},
          "",
          2,

@@ -23,28 +23,24 @@ std::string_view trim(std::string_view text, bool tabs) {
     return text;
 }
 
-// How the fields of a line are separated: semicolons (then a comma inside a field is a decimal
-// comma), else commas, else (for a header) tabs, else runs of blanks.
-char separator_of(std::string_view line, bool header) {
-    if (line.find(';') != std::string_view::npos) return ';';
-    if (line.find(',') != std::string_view::npos) return ',';
-    if (header && line.find('\t') != std::string_view::npos) return '\t';
-    return ' ';
-}
-
 }  // namespace
 
-// The fields of a line: views into the line, or into strings of its own for quoted fields.
+// The fields of a line: views into the line, or into strings of its own for fields that were
+// unquoted or unescaped.
 class FieldSplitter {
 public:
-    // Splits `line` into `fields`. Fields separated by a character are read as RFC 4180 has
-    // them: a field may be quoted, with "" for a quote inside, and blanks around a field are
-    // dropped. False when a quote is not closed. The views last until the next split and as long
-    // as the line.
-    bool split(std::string_view line, char separator, std::vector<std::string_view>& fields) {
+    // Splits `line` into `fields` as `format` has them. Quoted fields are read as Python's csv
+    // module reads them: a quote opens a field only as its first character, "" inside is a
+    // quote, and what follows the closing quote up to the separator is part of the field. False
+    // when a quote is not closed; `fields` then holds the fields before it. The views last until
+    // the next split and as long as the line.
+    bool split(std::string_view line, const TableFormat& format,
+               std::vector<std::string_view>& fields) {
         fields.clear();
-        quoted_ = 0;
-        if (separator == ' ') {
+        owned_ = 0;
+        marks_.clear();
+        bool closed = true;
+        if (format.separator == ' ') {
             for (line = trim(line, true); !line.empty(); line = trim(line, true)) {
                 std::size_t end = 0;
                 while (end < line.size() && !is_blank(line[end]))
@@ -52,62 +48,83 @@ public:
                 fields.push_back(line.substr(0, end));
                 line.remove_prefix(end);
             }
-            return true;
-        }
-        const bool tabs = separator != '\t';
-        // Quoted fields are unquoted into unquoted_ first; their views are made once every one is
-        // there, as the strings do not move after that.
-        std::vector<std::pair<std::size_t, std::size_t>>& marks = marks_;
-        marks.clear();
-        for (;;) {
-            std::size_t at = 0;
-            while (at < line.size() && (line[at] == ' ' || (tabs && line[at] == '\t')))
-                ++at;
-            if (at < line.size() && line[at] == '"') {
-                std::string& field = next_unquoted();
-                bool closed = false;
-                for (++at; at < line.size(); ++at) {
-                    if (line[at] != '"') {
-                        field += line[at];
-                    } else if (at + 1 < line.size() && line[at + 1] == '"') {
-                        field += '"';
-                        ++at;
-                    } else {
-                        closed = true;
-                        ++at;
-                        break;
+        } else {
+            const char separator = format.separator;
+            for (;;) {
+                const std::size_t end = std::min(line.find(separator), line.size());
+                if (format.quoting && !line.empty() && line.front() == '"') {
+                    std::string& field = next_owned();
+                    std::size_t at = 1;
+                    closed = false;
+                    for (; at < line.size(); ++at) {
+                        if (line[at] != '"') {
+                            field += line[at];
+                        } else if (at + 1 < line.size() && line[at + 1] == '"') {
+                            field += '"';
+                            ++at;
+                        } else {
+                            closed = true;
+                            ++at;
+                            break;
+                        }
                     }
+                    if (!closed) break;
+                    const std::size_t rest = std::min(line.find(separator, at), line.size());
+                    field += line.substr(at, rest - at);
+                    marks_.emplace_back(fields.size(), owned_ - 1);
+                    fields.emplace_back();
+                    if (rest == line.size()) break;
+                    line.remove_prefix(rest + 1);
+                    continue;
                 }
-                if (!closed) return false;
-                line.remove_prefix(at);
-                const auto end = line.find(separator);
-                field += trim(line.substr(0, end), tabs);
-                marks.emplace_back(fields.size(), quoted_ - 1);
-                fields.emplace_back();
-                if (end == std::string_view::npos) break;
-                line.remove_prefix(end + 1);
-            } else {
-                const auto end = line.find(separator);
-                fields.push_back(trim(line.substr(0, end), tabs));
-                if (end == std::string_view::npos) break;
+                const std::string_view field = line.substr(0, end);
+                if (format.escapes && field.find('\\') != std::string_view::npos) {
+                    std::string& text = next_owned();
+                    unescape(field, text);
+                    marks_.emplace_back(fields.size(), owned_ - 1);
+                    fields.emplace_back();
+                } else {
+                    fields.push_back(field);
+                }
+                if (end == line.size()) break;
                 line.remove_prefix(end + 1);
             }
         }
-        for (const auto& [field, string] : marks)
-            fields[field] = unquoted_[string];
-        return true;
+        for (const auto& [field, string] : marks_)
+            fields[field] = owned_strings_[string];
+        return closed;
     }
 
 private:
-    std::string& next_unquoted() {
-        if (quoted_ == unquoted_.size()) unquoted_.emplace_back();
-        std::string& field = unquoted_[quoted_++];
+    // \t \n \r \\ as TSV writes them; any other backslash is itself.
+    static void unescape(std::string_view field, std::string& out) {
+        for (std::size_t i = 0; i < field.size(); ++i) {
+            if (field[i] == '\\' && i + 1 < field.size()) {
+                const char next = field[i + 1];
+                const char plain = next == 't'    ? '\t'
+                                   : next == 'n'  ? '\n'
+                                   : next == 'r'  ? '\r'
+                                   : next == '\\' ? '\\'
+                                                  : '\0';
+                if (plain != '\0') {
+                    out += plain;
+                    ++i;
+                    continue;
+                }
+            }
+            out += field[i];
+        }
+    }
+
+    std::string& next_owned() {
+        if (owned_ == owned_strings_.size()) owned_strings_.emplace_back();
+        std::string& field = owned_strings_[owned_++];
         field.clear();
         return field;
     }
 
-    std::vector<std::string> unquoted_;
-    std::size_t quoted_ = 0;
+    std::vector<std::string> owned_strings_;
+    std::size_t owned_ = 0;
     std::vector<std::pair<std::size_t, std::size_t>> marks_;
 };
 
@@ -116,7 +133,7 @@ TableReader::~TableReader() = default;
 namespace {
 
 std::string folded(std::string_view text) {
-    std::string out(text);
+    std::string out(trim(text, true));
     for (char& c : out) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
@@ -124,7 +141,7 @@ std::string folded(std::string_view text) {
 }
 
 bool looks_like_number(std::string_view field) {
-    std::string text(field);
+    std::string text(trim(field, true));
     std::replace(text.begin(), text.end(), ',', '.');
     return parse_real(text).has_value() || parse_integer(text).has_value();
 }
@@ -149,12 +166,28 @@ std::string_view foreign_encoding(std::string_view line) {
     return {};
 }
 
+RowReason reason_of(std::string_view message) {
+    if (message == kMissingMessage) return RowReason::Missing;
+    if (message == kEntryMessage) return RowReason::NotANumber;
+    return RowReason::OutOfRange;
+}
+
+std::string entry_names() {
+    std::string names;
+    for (const EntryRow& row : kEntryRows)
+        names += (names.empty() ? "" : ", ") + std::string(row.name);
+    return names;
+}
+
 }  // namespace
 
-TableReader::TableReader(ByteSource& input, TableColumns columns)
+TableReader::TableReader(ByteSource& input, TableInput options)
     : lines_(input, kMaxTableLine, true),
-      columns_(std::move(columns)),
+      options_(std::move(options)),
       splitter_(std::make_unique<FieldSplitter>()) {
+    layout_.format.encoding = options_.encoding;
+    layout_.format.terminal = options_.terminal;
+    decide_output(layout_.format, options_.output);
     for (std::size_t k = 0; k < kEntryRows.size(); ++k) {
         layout_.names.emplace_back(kEntryRows[k].name);
         layout_.entry_column[k] = k;
@@ -162,33 +195,81 @@ TableReader::TableReader(ByteSource& input, TableColumns columns)
     }
 }
 
+// The keys of --columns are entries, each given once, and need a header to name.
+bool TableReader::check_aliases() {
+    const auto& aliases = options_.columns.aliases;
+    for (std::size_t i = 0; i < aliases.size(); ++i) {
+        const std::string& entry = aliases[i].first;
+        const bool known = std::any_of(kEntryRows.begin(), kEntryRows.end(),
+                                       [&](const EntryRow& row) { return row.name == entry; });
+        if (!known) {
+            refusal_ = "--columns: " + escaped_text(entry) +
+                       " не входное значение; входные: " + entry_names();
+            return false;
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (aliases[j].first == entry) {
+                refusal_ = "--columns: " + escaped_text(entry) + " назван дважды";
+                return false;
+            }
+        }
+    }
+    if (!aliases.empty() && !options_.header) {
+        refusal_ = "--columns называет столбцы заголовка, а с --no-header заголовка нет";
+        return false;
+    }
+    return true;
+}
+
 const TableRow* TableReader::next() {
     if (!refusal_.empty()) return nullptr;
+    if (number_ == 0 && !check_aliases()) return nullptr;
     while (const auto read = lines_.next()) {
         ++number_;
         std::string_view line = read->text;
-        if (!started_) {
-            if (number_ == 1) {
-                if (const auto encoding = foreign_encoding(line); !encoding.empty()) {
-                    refusal_ =
-                        "текст в кодировке " + std::string(encoding) + ", а читается только UTF-8";
+        row_.original = std::string_view(read->text.data(), read->text.size() + read->end.size());
+        if (read->too_long) row_.original = {};  // only its start was kept
+        if (number_ == 1) {
+            if (const auto encoding = foreign_encoding(line); !encoding.empty()) {
+                refusal_ =
+                    "текст в кодировке " + std::string(encoding) + ", а читается только UTF-8";
+                return nullptr;
+            }
+            if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+        }
+        if (static_cast<std::size_t>(number_) <= options_.skip) continue;
+        if (!read->too_long) {
+            if (options_.encoding == TextEncoding::Utf8) {
+                if (const std::size_t bad = invalid_utf8_at(line); bad != std::string_view::npos) {
+                    const std::size_t offset =
+                        read->offset + static_cast<std::size_t>(line.data() - read->text.data()) +
+                        bad;
+                    refusal_ = "строка " + std::to_string(number_) + ", байт " +
+                               std::to_string(offset) +
+                               " от начала: текст не в UTF-8; если файл в другой кодировке, "
+                               "укажите её: --encoding cp1251 (Windows, Excel) или "
+                               "--encoding cp866 (DOS)";
                     return nullptr;
                 }
-                if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+            } else {
+                decoded_.clear();
+                append_decoded(decoded_, line, options_.encoding);
+                line = decoded_;
             }
-        }
-        if (!read->too_long) {
             // Blank lines are passed over, but not a line of tabs where tabs separate the fields:
-            // that is a row of empty fields.
+            // that is a row of empty fields. A line starting with # is a comment before the
+            // header, and everywhere in a table without one.
             const std::string_view content = trim(line, true);
             const bool tab_row =
-                layout_.separator == '\t' && line.find('\t') != std::string_view::npos;
-            if ((content.empty() && !tab_row) || (!content.empty() && content.front() == '#')) {
-                continue;
-            }
+                layout_.format.separator == '\t' && line.find('\t') != std::string_view::npos;
+            const bool comment =
+                !content.empty() && content.front() == '#' && (!started_ || !layout_.format.header);
+            if ((content.empty() && !tab_row) || comment) continue;
             if (!started_) {
                 started_ = true;
-                if (!start(content)) {
+                if (!start(line)) {
+                    if (!refusal_.empty()) return nullptr;
+                    header_line_ = std::string(row_.original);
                     row_.line = number_;
                     row_.header = true;
                     row_.fields.clear();
@@ -208,42 +289,114 @@ const TableRow* TableReader::next() {
 }
 
 bool TableReader::start(std::string_view line) {
-    const char separator = separator_of(line, true);
-    splitter_->split(line, separator, split_);
-    std::array<std::size_t, 6> found;
-    found.fill(split_.size());
+    TableFormat& format = layout_.format;
+    const char separator = separator_of(trim(line, false), options_.header);
+    TableFormat candidate = format;
+    candidate.separator = separator;
+    candidate.quoting = separator == ',' || separator == ';';
+    candidate.escapes = separator == '\t';
+    splitter_->split(line, candidate, split_);
+
+    // Where each entry's name is: every column that names it.
+    std::array<std::vector<std::size_t>, 6> found;
+    std::array<std::string, 6> wanted;
     for (std::size_t k = 0; k < kEntryRows.size(); ++k) {
-        std::string wanted = folded(kEntryRows[k].name);
-        for (const auto& [entry, name] : columns_.aliases) {
-            if (entry == kEntryRows[k].name) wanted = folded(name);
+        wanted[k] = kEntryRows[k].name;
+        for (const auto& [entry, name] : options_.columns.aliases) {
+            if (entry == kEntryRows[k].name) wanted[k] = name;
         }
-        for (std::size_t i = 0; i < split_.size() && found[k] == split_.size(); ++i) {
-            if (folded(split_[i]) == wanted) found[k] = i;
+        const std::string name = folded(wanted[k]);
+        for (std::size_t i = 0; i < split_.size(); ++i) {
+            if (folded(split_[i]) == name) found[k].push_back(i);
         }
     }
-    const bool named =
-        std::none_of(found.begin(), found.end(), [&](std::size_t i) { return i == split_.size(); });
-    if (named) {
-        layout_.header = true;
-        layout_.separator = separator;
-        layout_.names.assign(split_.begin(), split_.end());
-        layout_.entry_column = found;
-        std::sort(order_.begin(), order_.end(),
-                  [&](std::size_t a, std::size_t b) { return found[a] < found[b]; });
+    const bool named = options_.header && std::all_of(found.begin(), found.end(),
+                                                      [](const auto& f) { return !f.empty(); });
+    const bool numbers = std::any_of(split_.begin(), split_.end(), looks_like_number);
+    decide_output(candidate, options_.output);
+    if (!named && (numbers || !options_.header)) {
+        if (!options_.columns.aliases.empty()) {
+            refusal_ = "--columns называет столбцы заголовка, а строка " + std::to_string(number_) +
+                       " — первая строка таблицы — не заголовок, а данные";
+            return false;
+        }
+        // Data: the six entries in order, split the same way on every line.
+        format = candidate;
+        if (separator == '\t') {  // a table without a header: tabs are blanks
+            format.separator = ' ';
+            format.escapes = false;
+            decide_output(format, options_.output);
+        }
+        return true;
+    }
+
+    // A header: it must name each entry once, each in a column of its own.
+    const std::string where = "строка " + std::to_string(number_) + ": ";
+    std::string problems;
+    const auto add = [&](const std::string& problem) {
+        problems += (problems.empty() ? "" : "; ") + problem;
+    };
+    std::string missing;
+    std::string missing_aliases;
+    for (std::size_t k = 0; k < kEntryRows.size(); ++k) {
+        if (!found[k].empty()) continue;
+        const bool aliased = folded(wanted[k]) != folded(kEntryRows[k].name);
+        std::string& list = aliased ? missing_aliases : missing;
+        list += (list.empty() ? "" : ", ") +
+                (aliased ? escaped_text(wanted[k]) + " (" + std::string(kEntryRows[k].name) + ")"
+                         : std::string(kEntryRows[k].name));
+    }
+    if (!missing_aliases.empty())
+        add("в заголовке нет столбцов, названных в --columns: " + missing_aliases);
+    if (!missing.empty()) {
+        add("в ней нет чисел, но как заголовок она не называет столбцы " + missing +
+            "; назовите их: --columns " + std::string(kEntryRows[0].name) +
+            "=имя,...; строки над заголовком пропускает --skip N, а --no-header читает первую "
+            "строку как данные");
+    }
+    for (std::size_t k = 0; k < kEntryRows.size(); ++k) {
+        if (found[k].size() > 1) {
+            add(escaped_text(wanted[k]) + " назван в заголовке " + std::to_string(found[k].size()) +
+                " раза (столбцы " + std::to_string(found[k][0] + 1) + " и " +
+                std::to_string(found[k][1] + 1) + ")");
+        }
+        for (std::size_t j = 0; j < k; ++j) {
+            if (!found[k].empty() && !found[j].empty() && found[k][0] == found[j][0]) {
+                add("столбец " + std::to_string(found[k][0] + 1) + " (" +
+                    escaped_text(split_[found[k][0]]) + ") назван и для " +
+                    std::string(kEntryRows[j].name) + ", и для " + std::string(kEntryRows[k].name));
+            }
+        }
+    }
+    if (!problems.empty()) {
+        refusal_ = where + problems;
         return false;
     }
-    if (std::none_of(split_.begin(), split_.end(), looks_like_number)) {
-        std::string missing;
-        for (std::size_t k = 0; k < kEntryRows.size(); ++k) {
-            if (found[k] != split_.size()) continue;
-            missing += missing.empty() ? "" : ", ";
-            missing += kEntryRows[k].name;
-        }
-        notes_.push_back("строка " + std::to_string(number_) +
-                         ": в ней нет чисел, но как заголовок она не называет столбцы " + missing +
-                         "; она читается как данные");
+    format = candidate;
+    format.header = true;
+    decide_output(format, options_.output);
+    layout_.names.assign(split_.begin(), split_.end());
+    for (std::size_t k = 0; k < kEntryRows.size(); ++k)
+        layout_.entry_column[k] = found[k][0];
+    std::sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
+        return layout_.entry_column[a] < layout_.entry_column[b];
+    });
+    return false;
+}
+
+// The decimal mark of the table's numbers, from the first row whose fields were placed: a comma
+// where ';' separates the fields, unless the entries there have points.
+void TableReader::decide_decimal() {
+    decimal_known_ = true;
+    TableFormat& format = layout_.format;
+    format.decimal = '.';
+    if (format.separator != ';') return;
+    bool comma = false, point = false;
+    for (const std::size_t column : layout_.entry_column) {
+        comma |= row_.fields[column].find(',') != std::string_view::npos;
+        point |= row_.fields[column].find('.') != std::string_view::npos;
     }
-    return true;
+    format.decimal = point && !comma ? '.' : ',';
 }
 
 void TableReader::read_row(std::string_view line, bool too_long) {
@@ -252,45 +405,39 @@ void TableReader::read_row(std::string_view line, bool too_long) {
     row_.problems.clear();
     row_.entries.reset();
     const auto where = [this] { return "строка " + std::to_string(number_); };
+    const TableFormat& format = layout_.format;
     const std::size_t expected = layout_.names.size();
-    const char separator = layout_.header ? layout_.separator : separator_of(line, false);
 
-    std::string problem;
     if (too_long) {
-        problem = where() + ": строка длиннее " + std::to_string(kMaxTableLine) + " байт";
-    } else if (!splitter_->split(line, separator, split_)) {
-        problem = where() + ": кавычка не закрыта";
-    } else {
-        while (split_.size() > expected && split_.back().empty())
-            split_.pop_back();  // a separator at the end of the line
-        if (split_.size() != expected) {
-            problem = where() + ": нужно " + std::to_string(expected) + " значений, найдено " +
-                      std::to_string(split_.size());
-            if (separator == ',' && split_.size() > expected) {
-                problem += "; если в числах десятичная запятая, поля разделяются точкой с запятой";
-            }
-        }
+        row_.problems.push_back({RowReason::TooLong, where() + ": строка длиннее " +
+                                                         std::to_string(kMaxTableLine) + " байт"});
+        place_unsplit(false, true);
+        return;
     }
-    if (!problem.empty()) {
-        // The six values cannot be told apart: only the columns before the first of them keep
-        // their place, everything else is left empty.
-        row_.problems.push_back(std::move(problem));
-        const std::size_t identity =
-            too_long ? 0
-                     : *std::min_element(layout_.entry_column.begin(), layout_.entry_column.end());
-        row_.fields.resize(expected);
-        for (std::size_t i = 0; i < expected; ++i)
-            row_.fields[i] = i < identity && i < split_.size() ? split_[i] : std::string_view();
+    if (!splitter_->split(line, format, split_)) {
+        row_.problems.push_back({RowReason::OpenQuote, where() + ": кавычка не закрыта"});
+        place_unsplit(true, false);
+        return;
+    }
+    if (split_.size() != expected) {
+        std::string problem = where() + ": нужно " + std::to_string(expected) +
+                              " значений, найдено " + std::to_string(split_.size());
+        if (format.separator == ',' && split_.size() > expected) {
+            problem += "; если в числах десятичная запятая, поля разделяются точкой с запятой";
+        }
+        row_.problems.push_back({RowReason::FieldCount, std::move(problem)});
+        place_unsplit(false, false);
         return;
     }
     row_.fields.swap(split_);
+    if (!decimal_known_) decide_decimal();
 
     Entries entries;
     bool valid = true;
     for (const std::size_t k : order_) {  // in the order of the columns
         const std::size_t column = layout_.entry_column[k];
-        std::string_view value = row_.fields[column];
-        if (separator == ';' && value.find(',') != std::string_view::npos) {
+        std::string_view value = trim(row_.fields[column], format.separator != '\t');
+        if (format.separator == ';' && value.find(',') != std::string_view::npos) {
             decimal_ = value;
             std::replace(decimal_.begin(), decimal_.end(), ',', '.');
             value = decimal_;
@@ -304,9 +451,31 @@ void TableReader::read_row(std::string_view line, bool too_long) {
         std::string message = where() + ", столбец " + std::to_string(column + 1) + " (" +
                               std::string(kEntryRows[k].name) + "): ";
         append_cp866_as_utf8(message, checked.message);
-        row_.problems.push_back(std::move(message));
+        row_.problems.push_back({reason_of(checked.message), std::move(message)});
     }
     if (valid) row_.entries = entries;
+}
+
+// A row whose fields cannot be told apart keeps the columns its header places: those before the
+// first entry counted from the start, and, when the line was split whole into more fields than
+// there are columns, those after the last entry counted from the end. The entries and the columns
+// between them stay empty.
+void TableReader::place_unsplit(bool split_failed, bool too_long) {
+    const std::size_t expected = layout_.names.size();
+    const auto [first, last] =
+        std::minmax_element(layout_.entry_column.begin(), layout_.entry_column.end());
+    row_.fields.assign(expected, std::string_view());
+    if (too_long) return;
+    for (std::size_t i = 0; i < *first && i < split_.size(); ++i)
+        row_.fields[i] = split_[i];
+    // Only more fields than columns (a decimal comma split a number) leave the end in place.
+    if (split_failed || split_.size() <= expected) return;
+    for (std::size_t i = *last + 1; i < expected; ++i) {
+        const std::size_t from_end = expected - i;
+        if (split_.size() >= from_end && split_.size() - from_end >= *first) {
+            row_.fields[i] = split_[split_.size() - from_end];
+        }
+    }
 }
 
 }  // namespace effrad

@@ -1,9 +1,11 @@
-// The table mode's input: lines of a byte source read as rows of observations. The reader finds
-// the columns (by the header's names, or the six entries in order), splits each line into fields
-// and checks the six entries of each row; what it refuses it says as messages.
+// The table mode's input: lines of a byte source read as rows of observations. The reader decides
+// the table's format once (from the options and the first lines), finds the columns (by the
+// header's names, or the six entries in order), splits each line into fields and checks the six
+// entries of each row; what it refuses it says as problems, each with its reason.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include "entries/entry_table.h"
 #include "model/effective_radiation.h"
+#include "table/table_format.h"
 #include "text/byte_stream.h"
 #include "text/line_source.h"
 
@@ -26,12 +29,30 @@ struct TableColumns {
     std::vector<std::pair<std::string, std::string>> aliases;
 };
 
+// What the reader is told before it reads.
+struct TableInput {
+    TableColumns columns;
+    TextEncoding encoding = TextEncoding::Utf8;
+    bool header = true;    // false: the first line is data whatever it holds
+    std::size_t skip = 0;  // lines passed over before the header or the first row
+    TableOutput output = TableOutput::AsInput;
+    bool terminal = false;  // the output is a terminal
+};
+
 // What the first line told about the whole table.
 struct TableLayout {
     std::vector<std::string> names;           // the input's columns, as the output heads them
     std::array<std::size_t, 6> entry_column;  // where each entry of kEntryRows is among them
-    bool header = false;                      // the first line named the columns
-    char separator = ' ';                     // ',' ';' '\t', or ' ' for runs of blanks
+    TableFormat format;
+};
+
+// Why a row is refused; each reason is counted on its own.
+enum class RowReason { Missing, NotANumber, OutOfRange, FieldCount, OpenQuote, TooLong };
+inline constexpr std::size_t kRowReasons = 6;
+
+struct RowProblem {
+    RowReason reason;
+    std::string text;  // UTF-8, escaped, without the "effrad: " in front
 };
 
 struct TableRow {
@@ -40,15 +61,16 @@ struct TableRow {
     // One per column of the layout, empty where unknown; valid until the next row.
     std::vector<std::string_view> fields;
     std::optional<Entries> entries;  // when all six are accepted
-    // Each refused thing, UTF-8, escaped, without the "effrad: " in front.
-    std::vector<std::string> problems;
+    std::vector<RowProblem> problems;
+    // The line as it came, with its line end, byte for byte (the start of a line too long).
+    std::string_view original;
 };
 
 class FieldSplitter;
 
 class TableReader {
 public:
-    TableReader(ByteSource& input, TableColumns columns);
+    TableReader(ByteSource& input, TableInput options);
     ~TableReader();
     TableReader(const TableReader&) = delete;
     TableReader& operator=(const TableReader&) = delete;
@@ -58,33 +80,39 @@ public:
     // passes through.
     const TableRow* next();
 
-    // Known once next() has given a row or ended.
+    // Known once next() has given a row or ended. The decimal mark is the first data row's.
     const TableLayout& layout() const { return layout_; }
-    // Said about the input before any row (a first line that looks like a header but names no
-    // columns): messages as problems are.
-    std::vector<std::string> take_notes() { return std::exchange(notes_, {}); }
-    // Why the input as a whole cannot be read (an encoding other than UTF-8); empty otherwise.
+    // Why the input as a whole cannot be read (not in its encoding, a header that names no
+    // columns, --columns that cannot apply); empty otherwise. Said once, escaped.
     const std::string& refusal() const { return refusal_; }
+    // The original header line with its line end (empty without a header).
+    const std::string& header_line() const { return header_line_; }
     // True when the next call reads the source first and may wait.
     bool will_read() const { return lines_.will_read(); }
 
 private:
-    // Takes the first line with content: header or data. False when it is not data.
+    // Takes the first line with content: header or data. False when it is not data (a header,
+    // or a refusal).
     bool start(std::string_view line);
+    bool check_aliases();
+    void decide_decimal();
     void read_row(std::string_view line, bool too_long);
+    void place_unsplit(bool split_failed, bool too_long);
 
     LineSource lines_;
-    TableColumns columns_;
+    TableInput options_;
     TableLayout layout_;
     std::array<std::size_t, 6> order_;  // the entries in the order of their columns
     TableRow row_;
     std::unique_ptr<FieldSplitter> splitter_;
     std::vector<std::string_view> split_;
+    std::string decoded_;  // a line in a single-byte encoding, as UTF-8
     std::string decimal_;  // a value with its decimal comma made a point
-    std::vector<std::string> notes_;
+    std::string header_line_;
     std::string refusal_;
     long number_ = 0;
     bool started_ = false;
+    bool decimal_known_ = false;
 };
 
 }  // namespace effrad

@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "entries/entry_table.h"
 #include "model/effective_radiation.h"
 #include "table/table_writer.h"
-#include "text/cp866.h"
 #include "text/escape.h"
 #include "text/fixed_point.h"
 #include "text/float_chars.h"
@@ -19,72 +18,107 @@ namespace effrad {
 
 namespace {
 
-// The flux as the result line rounds it, without the padding.
-std::string flux_text(double F0) {
-    return format_fixed(F0, 0, 2);
-}
-
-}  // namespace
-
-// ---- A table -----------------------------------------------------------------------------------
-
-namespace {
-
-// Output is written in pieces of about this size while the input keeps coming.
+// Output is written in pieces of at most about this size (a pipe's capacity), each ending at the
+// end of a row, so that a run stopped at any moment leaves whole rows behind.
 constexpr std::size_t kOutputChunk = std::size_t{64} * 1024;
 
-void append_significant(std::string& out, double value, char point) {
-    char buffer[32];
+// What the summary calls each reason, in the order of RowReason.
+constexpr std::array<std::string_view, kRowReasons> kReasonNames = {
+    "нет значения",      "не число",           "вне диапазона",
+    "не то число полей", "кавычка не закрыта", "строка слишком длинная",
+};
+
+void append_with_point(std::string& out, std::string_view number, char point) {
     const std::size_t from = out.size();
-    out.append(buffer, format_significant_17(buffer, buffer + sizeof buffer, value));
-    if (point != '.') {
-        for (std::size_t i = from; i < out.size(); ++i) {
-            if (out[i] == '.') out[i] = point;
-        }
-    }
+    out.append(number);
+    if (point != '.')
+        std::replace(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), '.', point);
 }
+
+// Text collected and written out in whole rows.
+class RowBuffer {
+public:
+    explicit RowBuffer(ByteSink* sink) : sink_(sink) {}
+
+    std::string& text() { return text_; }
+
+    // The row appended since the last call is complete: write out what came before it when the
+    // buffer is full.
+    void row_done() {
+        if (text_.size() > kOutputChunk && row_start_ > 0) {
+            sink_->write(std::string_view(text_).substr(0, row_start_));
+            text_.erase(0, row_start_);
+        }
+        if (text_.size() >= kOutputChunk) flush();
+        row_start_ = text_.size();
+    }
+
+    void flush() {
+        if (!text_.empty()) sink_->write(text_);
+        text_.clear();
+        row_start_ = 0;
+    }
+
+private:
+    ByteSink* sink_;
+    std::string text_;
+    std::size_t row_start_ = 0;
+};
 
 class TableRun {
 public:
-    TableRun(ByteSink& out, ByteSink& errors, const TableOptions& options)
-        : out_(out), errors_(errors), options_(options) {}
+    TableRun(ByteSink& out, ByteSink& errors, const TableOptions& options, ByteSink* rejects)
+        : out_(&out), errors_(errors), options_(options) {
+        if (rejects != nullptr) rejects_.emplace(rejects);
+    }
 
     // The header, before the first row (or at the end of an input without rows).
-    void start(const TableLayout& layout) {
+    void start(const TableLayout& layout, const std::string& header_line) {
         if (writer_) return;
-        const bool csv = options_.output == TableOptions::Output::Csv ||
-                         (options_.output == TableOptions::Output::AsInput &&
-                          (layout.separator == ',' || layout.separator == ';'));
-        if (csv) {
-            writer_ = make_csv_writer(layout.separator == ';' ? ';' : ',');
-        } else {
-            writer_ = make_tsv_writer();
-        }
+        format_ = &layout.format;
+        header_line_ = &header_line;
+        writer_ = make_table_writer(layout.format);
+        if (layout.format.byte_order_mark) out_.text() += "\xEF\xBB\xBF";
         std::vector<std::string_view> names(layout.names.begin(), layout.names.end());
         names.push_back(kFluxColumn);
         if (options_.full) {
             for (const QuantityRow& quantity : kQuantityRows)
                 names.push_back(quantity.name);
         }
-        writer_->append_row(text_, names);
+        writer_->append_row(out_.text(), names);
+        out_.row_done();
     }
 
     void row(const TableRow& row) {
-        for (const std::string& problem : row.problems)
-            say(problem);
+        ++read_;
+        const bool gap =
+            !row.problems.empty() && options_.missing == TableOptions::Missing::Empty &&
+            std::all_of(row.problems.begin(), row.problems.end(),
+                        [](const RowProblem& p) { return p.reason == RowReason::Missing; });
+        if (gap) {
+            ++gaps_;
+        } else if (!row.problems.empty()) {
+            refuse(row);
+        } else {
+            ++computed_;
+        }
         fields_ = row.fields;
         numbers_.clear();
-        const char point = writer_->decimal_point();
+        const char point = format_->written_decimal();
         std::size_t flux_end = 0;
         std::array<std::size_t, kQuantityRows.size()> ends{};
         if (row.entries) {
             const Quantities q = compute_effective_radiation(*row.entries);
-            numbers_ = flux_text(q.F0);
-            if (point != '.') std::replace(numbers_.begin(), numbers_.end(), '.', point);
+            append_with_point(numbers_, format_fixed(q.F0, 0, 2), point);
             flux_end = numbers_.size();
             if (options_.full) {
                 for (std::size_t k = 0; k < kQuantityRows.size(); ++k) {
-                    append_significant(numbers_, q.*kQuantityRows[k].value, point);
+                    char buffer[32];
+                    append_with_point(numbers_,
+                                      std::string_view(buffer, format_significant_17(
+                                                                   buffer, buffer + sizeof buffer,
+                                                                   q.*kQuantityRows[k].value)),
+                                      point);
                     ends[k] = numbers_.size();
                 }
             }
@@ -98,52 +132,92 @@ public:
                 from = end;
             }
         }
-        writer_->append_row(text_, fields_);
-        if (text_.size() >= kOutputChunk) flush();
+        writer_->append_row(out_.text(), fields_);
+        out_.row_done();
     }
 
     // A message: the rows before it go out first, for a reader who sees both streams.
     void say(const std::string& message) {
-        failed_ = true;
-        flush();
+        out_.flush();
         errors_.write("effrad: " + message + "\n");
     }
 
-    void note(const std::string& message) {
-        flush();
-        errors_.write("effrad: " + message + "\n");
+    // The summary of a run with refused rows or gaps.
+    void summarize(std::string_view name) {
+        if (refused_ == 0 && gaps_ == 0) return;
+        std::string line = escaped_text(name) + ": строк прочитано " + std::to_string(read_) +
+                           ", вычислено " + std::to_string(computed_);
+        if (gaps_ > 0) line += ", с пропусками (пустой F) " + std::to_string(gaps_);
+        line += ", отклонено " + std::to_string(refused_);
+        std::string reasons;
+        for (std::size_t r = 0; r < kRowReasons; ++r) {
+            if (by_reason_[r] == 0) continue;
+            reasons += (reasons.empty() ? ": " : ", ") + std::string(kReasonNames[r]) + " " +
+                       std::to_string(by_reason_[r]);
+            if (by_reason_[r] > kMessagesPerReason) {
+                reasons += " (названы первые " + std::to_string(kMessagesPerReason) + ", и ещё " +
+                           std::to_string(by_reason_[r] - kMessagesPerReason) +
+                           " строк с той же ошибкой)";
+            }
+        }
+        say(line + reasons);
     }
 
     void flush() {
-        if (text_.empty()) return;
-        out_.write(text_);
-        text_.clear();
+        out_.flush();
+        if (rejects_) rejects_->flush();
     }
 
-    bool failed() const { return failed_; }
+    bool failed() const { return refused_ > 0; }
 
 private:
-    ByteSink& out_;
+    void refuse(const TableRow& row) {
+        ++refused_;
+        std::array<bool, kRowReasons> seen{};
+        const bool gaps_allowed = options_.missing == TableOptions::Missing::Empty;
+        for (const RowProblem& problem : row.problems) {
+            if (gaps_allowed && problem.reason == RowReason::Missing) continue;  // not refused
+            const auto r = static_cast<std::size_t>(problem.reason);
+            if (!seen[r]) {
+                seen[r] = true;
+                ++by_reason_[r];
+            }
+            if (by_reason_[r] <= kMessagesPerReason) say(problem.text);
+        }
+        // The line as it came, for the user to mend and run again (a line too long is not kept).
+        if (!rejects_ || row.original.empty()) return;
+        if (!rejects_started_) {
+            rejects_started_ = true;
+            rejects_->text() += *header_line_;
+        }
+        rejects_->text() += row.original;
+        rejects_->row_done();
+    }
+
+    RowBuffer out_;
+    std::optional<RowBuffer> rejects_;
     ByteSink& errors_;
     const TableOptions& options_;
+    const TableFormat* format_ = nullptr;
+    const std::string* header_line_ = nullptr;
     std::unique_ptr<TableWriter> writer_;
-    std::string text_;
     std::string numbers_;
     std::vector<std::string_view> fields_;
-    bool failed_ = false;
+    std::size_t read_ = 0, computed_ = 0, refused_ = 0, gaps_ = 0;
+    std::array<std::size_t, kRowReasons> by_reason_{};
+    bool rejects_started_ = false;
 };
 
 }  // namespace
 
 ExitStatus run_table(ByteSource& in, std::string_view name, ByteSink& out, ByteSink& errors,
-                     const TableOptions& options, ByteSink* /*rejects*/) {
-    TableReader reader(in, options.columns);
-    TableRun run(out, errors, options);
+                     const TableOptions& options, ByteSink* rejects) {
+    TableReader reader(in, TableInput{options.columns, options.encoding, options.header,
+                                      options.skip, options.output, options.terminal});
+    TableRun run(out, errors, options, rejects);
     try {
         while (const TableRow* row = reader.next()) {
-            for (const std::string& note : reader.take_notes())
-                run.note(note);
-            run.start(reader.layout());
+            run.start(reader.layout(), reader.header_line());
             if (!row->header) run.row(*row);
             if (reader.will_read()) run.flush();  // shown before the program waits for more
         }
@@ -157,10 +231,9 @@ ExitStatus run_table(ByteSource& in, std::string_view name, ByteSink& out, ByteS
         errors.write("effrad: " + escaped_text(name) + ": " + reader.refusal() + "\n");
         return ExitStatus::CannotRead;
     }
-    for (const std::string& note : reader.take_notes())
-        run.note(note);
-    run.start(reader.layout());
+    run.start(reader.layout(), reader.header_line());
     run.flush();
+    run.summarize(name);
     return run.failed() ? ExitStatus::ValueRefused : ExitStatus::Done;
 }
 

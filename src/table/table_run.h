@@ -8,23 +8,12 @@
 #include "entries/exit_status.h"
 #include "table/table_reader.h"
 #include "text/byte_stream.h"
+#include "text/text_encoding.h"
 
 namespace effrad {
 
-// The encodings a table's text may come in. Output is UTF-8 whatever the input's.
-enum class TextEncoding {
-    Utf8,    // the default: anything that is not valid UTF-8 is refused
-    Cp1251,  // Windows-1251, as a Russian Excel writes
-    Cp866,   // the DOS code page of older station software
-};
-
 struct TableOptions {
-    enum class Output {
-        AsInput,  // CSV for a comma or semicolon input, TSV otherwise
-        Tsv,
-        Csv,
-        Excel,  // what a Russian Excel opens: ';', decimal commas, CRLF, UTF-8 with a BOM
-    };
+    using Output = TableOutput;
     // What a row with a missing value (empty, NA, N/A, NaN, null) gets.
     enum class Missing {
         Refuse,  // a message, and the run ends with ValueRefused
@@ -34,16 +23,25 @@ struct TableOptions {
     Output output = Output::AsInput;
     TableColumns columns;  // other names of the entries' columns
     TextEncoding encoding = TextEncoding::Utf8;
-    bool header = true;     // false with --no-header: the first line is data whatever it holds
-    std::size_t skip = 0;   // lines passed over before the header (title lines)
+    bool header = true;    // false with --no-header: the first line is data whatever it holds
+    std::size_t skip = 0;  // lines passed over before the header (title lines)
     Missing missing = Missing::Refuse;
+    // The output is a terminal: control characters of the fields are shown escaped (\xNN), so
+    // that no field can drive it. Elsewhere every field is written as it came.
+    bool terminal = false;
 };
 
+// Messages of one reason (a missing value, a wrong field count, ...) after this many rows are
+// counted, not written: the summary says how many more there were.
+inline constexpr std::size_t kMessagesPerReason = 100;
+
 // One observation per line of `in` (called `name` in messages), as the help text describes; the
-// rows to `out`, each written before the next read may wait; one line per problem to `errors`.
-// The original lines of refused rows, header first, go to `rejects` when it is given.
-// Done, ValueRefused when any row had a problem, CannotRead when the input failed or is not in its
-// encoding. Memory does not grow with the input.
+// rows to `out`, each written before the next read may wait, and only whole rows at a time; one
+// line per problem to `errors` (at most kMessagesPerReason rows of each reason), and a summary line
+// at the end of a run with refused rows or gaps. The original lines of refused rows, header first,
+// go to `rejects` when it is given. Done; ValueRefused when any row was refused; CannotRead when
+// the input failed, is not in its encoding, or its header (or --columns) names no columns to read.
+// Memory does not grow with the input.
 ExitStatus run_table(ByteSource& in, std::string_view name, ByteSink& out, ByteSink& errors,
                      const TableOptions& options, ByteSink* rejects = nullptr);
 

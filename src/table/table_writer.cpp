@@ -1,5 +1,8 @@
 #include "table/table_writer.h"
 
+#include <utility>
+#include <vector>
+
 #include "text/escape.h"
 
 namespace effrad {
@@ -8,57 +11,111 @@ namespace {
 
 class TsvWriter final : public TableWriter {
 public:
+    explicit TsvWriter(std::string_view line_end) : line_end_(line_end) {}
+
     void append_row(std::string& out, std::span<const std::string_view> fields) const override {
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (i > 0) out += '\t';
-            append_escaped(out, fields[i]);
+            append_field(out, fields[i]);
         }
-        out += '\n';
+        out += line_end_;
     }
+
+private:
+    static bool starts_escape(char c) {
+        return c == 't' || c == 'n' || c == 'r' || c == '\\' || c == '\t' || c == '\n' || c == '\r';
+    }
+
+    static void append_field(std::string& out, std::string_view field) {
+        std::size_t from = 0;
+        for (std::size_t at = 0; at < field.size(); ++at) {
+            const char c = field[at];
+            const char* escape =
+                c == '\t'                                                            ? "\\t"
+                : c == '\n'                                                          ? "\\n"
+                : c == '\r'                                                          ? "\\r"
+                : c == '\\' && at + 1 < field.size() && starts_escape(field[at + 1]) ? "\\\\"
+                                                                                     : nullptr;
+            if (escape == nullptr) continue;
+            out.append(field.substr(from, at - from));
+            out += escape;
+            from = at + 1;
+        }
+        out.append(field.substr(from));
+    }
+
+    std::string_view line_end_;
 };
 
 class CsvWriter final : public TableWriter {
 public:
-    explicit CsvWriter(char separator) : separator_(separator) {}
+    CsvWriter(char separator, std::string_view line_end)
+        : separator_(separator), line_end_(line_end) {
+        const char specials[] = {separator, '"', '\r', '\n'};
+        specials_.assign(specials, sizeof specials);
+    }
 
     void append_row(std::string& out, std::span<const std::string_view> fields) const override {
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (i > 0) out += separator_;
             const std::string_view field = fields[i];
-            const bool quoted = field.find(separator_) != std::string_view::npos ||
-                                field.find('"') != std::string_view::npos ||
-                                (!field.empty() && (field.front() == ' ' || field.back() == ' '));
-            if (!quoted) {
-                append_escaped(out, field);
+            if (field.find_first_of(specials_) == std::string_view::npos) {
+                out.append(field);
                 continue;
             }
             out += '"';
             for (std::size_t at = 0; at < field.size();) {
                 const auto quote = field.find('"', at);
-                append_escaped(out, field.substr(at, quote - at));
+                out.append(field.substr(at, quote - at));
                 if (quote == std::string_view::npos) break;
                 out += "\"\"";
                 at = quote + 1;
             }
             out += '"';
         }
-        out += '\n';
+        out += line_end_;
     }
-
-    char decimal_point() const override { return separator_ == ';' ? ',' : '.'; }
 
 private:
     char separator_;
+    std::string_view line_end_;
+    std::string specials_;
+};
+
+// For a terminal: each field with its control characters escaped, then written as the format has
+// it.
+class TerminalWriter final : public TableWriter {
+public:
+    explicit TerminalWriter(std::unique_ptr<TableWriter> writer) : writer_(std::move(writer)) {}
+
+    void append_row(std::string& out, std::span<const std::string_view> fields) const override {
+        escaped_.resize(fields.size());
+        views_.resize(fields.size());
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            escaped_[i].clear();
+            append_escaped(escaped_[i], fields[i]);
+            views_[i] = escaped_[i];
+        }
+        writer_->append_row(out, views_);
+    }
+
+private:
+    std::unique_ptr<TableWriter> writer_;
+    mutable std::vector<std::string> escaped_;
+    mutable std::vector<std::string_view> views_;
 };
 
 }  // namespace
 
-std::unique_ptr<TableWriter> make_tsv_writer() {
-    return std::make_unique<TsvWriter>();
-}
-
-std::unique_ptr<TableWriter> make_csv_writer(char separator) {
-    return std::make_unique<CsvWriter>(separator);
+std::unique_ptr<TableWriter> make_table_writer(const TableFormat& format) {
+    std::unique_ptr<TableWriter> writer;
+    if (format.csv) {
+        writer = std::make_unique<CsvWriter>(format.out_separator, format.line_end);
+    } else {
+        writer = std::make_unique<TsvWriter>(format.line_end);
+    }
+    if (format.terminal) return std::make_unique<TerminalWriter>(std::move(writer));
+    return writer;
 }
 
 }  // namespace effrad

@@ -1,11 +1,14 @@
-// The table mode's output: rows of fields in one format. Every row is appended whole to a
-// buffer the caller writes out; a field can never break the row or the line.
+// The table mode's output: rows of fields in the table's output format. Every row is appended
+// whole to a buffer the caller writes out; a field can never break the row or the line, and
+// comes back as it went in when the output is read as its format has it.
 #pragma once
 
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "table/table_format.h"
 
 namespace effrad {
 
@@ -14,17 +17,14 @@ public:
     virtual ~TableWriter() = default;
     // Appends one row with its line end.
     virtual void append_row(std::string& out, std::span<const std::string_view> fields) const = 0;
-    // The character between the integer and the fraction of the numbers the program writes.
-    virtual char decimal_point() const { return '.'; }
 };
 
-// Tab-separated values: control characters of a field (a tab or a line end among them) are
-// written escaped as \xNN, so that a field is always one field.
-std::unique_ptr<TableWriter> make_tsv_writer();
-
-// Comma-separated values (RFC 4180) with `separator` (',' or ';'): a field holding the separator
-// or a quote is quoted, control characters are escaped as in TSV. With ';' the program's numbers
-// have a decimal comma, as a spreadsheet in such a locale reads them.
-std::unique_ptr<TableWriter> make_csv_writer(char separator);
+// The writer of `format`'s output:
+// - CSV (RFC 4180) with its separator: a field holding the separator, a quote, CR or LF is quoted,
+//   with "" for a quote inside; every other field is written as it is;
+// - TSV: a tab, LF and CR are written \t \n \r, and a backslash that would otherwise read as the
+//   start of one of these (or of \\) is written \\; every other byte is written as it is;
+// - for a terminal, either with every control character of a field first escaped as \xNN.
+std::unique_ptr<TableWriter> make_table_writer(const TableFormat& format);
 
 }  // namespace effrad

@@ -48,6 +48,7 @@ bool LineSource::fill() {
         return false;
     }
     end_ += n;
+    read_ += n;
     return true;
 }
 
@@ -85,7 +86,9 @@ std::optional<LineSource::Line> LineSource::next() {
         }
         const Line line{
             std::string_view(buffer_.data() + begin_, std::min(stop - begin_, max_length_)),
-            too_long_ || stop - begin_ > max_length_};
+            too_long_ || stop - begin_ > max_length_,
+            std::string_view(buffer_.data() + stop, next - stop), line_offset_};
+        line_offset_ = read_ - (end_ - next);
         begin_ = scan_ = next;
         too_long_ = false;
         return line;

@@ -16,6 +16,8 @@ public:
     struct Line {
         std::string_view text;  // valid until the next call to next()
         bool too_long;          // the line had more than max_length bytes: text is its start
+        std::string_view end;   // its line end as it was: LF, CR LF, CR, or none at the end
+        std::size_t offset;     // where it starts in the input, in bytes from 0
     };
 
     // A line ends at LF or CR LF, and also at a lone CR when `lone_cr_ends_line` (otherwise a lone
@@ -44,6 +46,8 @@ private:
     std::size_t end_ = 0;    // bytes read up to here
     bool too_long_ = false;  // the current line went past max_length_: the rest is dropped
     bool ended_ = false;
+    std::size_t read_ = 0;         // bytes read from the source in all
+    std::size_t line_offset_ = 0;  // where the current line starts in the input
 };
 
 }  // namespace effrad

@@ -24,13 +24,14 @@ struct Outcome {
     int status;
     std::string out;
     std::string errors;
+    std::string rejects;
 };
 
 Outcome table(std::string_view input, const TableOptions& options, std::size_t piece = 4096) {
     MemorySource in(input, piece);
-    MemorySink out, errors;
-    const int status = exit_code(run_table(in, "obs.csv", out, errors, options));
-    return {status, out.text, errors.text};
+    MemorySink out, errors, rejects;
+    const int status = exit_code(run_table(in, "obs.csv", out, errors, options, &rejects));
+    return {status, out.text, errors.text, rejects.text};
 }
 
 Outcome table(std::string_view input, bool full = false, std::size_t piece = 4096) {
@@ -55,23 +56,29 @@ std::string dialogue_result(const std::vector<std::string>& values) {
     return number;
 }
 
-TEST(Table, ReadsEveryLayoutAndWritesTsv) {
-    const Outcome got = table(
-        "# station 27612, January\n"
-        "20,10,0.5,45,25,0.95\r\n"
-        "\n"
-        "  -5\t-10   0.3 $3C\t-8 0.95  \n"
-        "10; 2; 0.0; 60; 12; 0.9\n"
-        "   # an indented comment\n"
-        "50 -30 1 74 -50 0");
-    EXPECT_EQ(got.status, 0);
-    EXPECT_EQ(got.out,
-              "T\tTd\tn\tlat\tT0\teps\tF\n"
-              "20\t10\t0.5\t45\t25\t0.95\t95.78\n"
-              "-5\t-10\t0.3\t$3C\t-8\t0.95\t71.03\n"
-              "10\t2\t0.0\t60\t12\t0.9\t92.22\n"
-              "50\t-30\t1\t74\t-50\t0\t-0.00\n");
-    EXPECT_EQ(got.errors, "");
+// Each file in one layout, decided by its first line; comments and blank lines passed over.
+TEST(Table, ReadsEveryLayout) {
+    const struct {
+        std::string_view input;
+        std::string_view out;
+    } cases[] = {
+        {"# station 27612, January\n20,10,0.5,45,25,0.95\r\n\n   # indented\n50,-30,1,74,-50,0",
+         "T\tTd\tn\tlat\tT0\teps\tF\n20\t10\t0.5\t45\t25\t0.95\t95.78\n"
+         "50\t-30\t1\t74\t-50\t0\t-0.00\n"},
+        {"  -5\t-10   0.3 $3C\t-8 0.95  \n50 -30 1 74 -50 0\n",
+         "T\tTd\tn\tlat\tT0\teps\tF\n-5\t-10\t0.3\t$3C\t-8\t0.95\t71.03\n"
+         "50\t-30\t1\t74\t-50\t0\t-0.00\n"},
+        // Blanks around a value are not part of it; the fields pass through as they were.
+        {"10; 2; 0.0; 60; 12; 0.9\n",
+         "T\tTd\tn\tlat\tT0\teps\tF\n10\t 2\t 0.0\t 60\t 12\t 0.9\t92.22\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const Outcome got = table(c.input);
+        EXPECT_EQ(got.status, 0);
+        EXPECT_EQ(got.out, c.out);
+        EXPECT_EQ(got.errors, "");
+    }
 }
 
 TEST(Table, RowsWithProblemsGetAnEmptyFluxAndAMessageAndTheRestGoesOn) {
@@ -80,7 +87,7 @@ TEST(Table, RowsWithProblemsGetAnEmptyFluxAndAMessageAndTheRestGoesOn) {
         "T Td n lat T0 eps\n"  // a header only as the first line
         "20 1O 1.5 45 25 0.95\n"
         "20 10 0.5\n"
-        "20,,0.5,45,25,0.95\n"
+        "20 NA 0.5 45 25 0.95\n"
         "20 10 0.5 45 25 0.95 7\n"
         "10 2 0 60 12 0.9\n");
     EXPECT_EQ(got.status, 1);
@@ -90,7 +97,7 @@ TEST(Table, RowsWithProblemsGetAnEmptyFluxAndAMessageAndTheRestGoesOn) {
               "T\tTd\tn\tlat\tT0\teps\t\n"
               "20\t1O\t1.5\t45\t25\t0.95\t\n"
               "\t\t\t\t\t\t\n"  // the values cannot be placed: none is written
-              "20\t\t0.5\t45\t25\t0.95\t\n"
+              "20\tNA\t0.5\t45\t25\t0.95\t\n"
               "\t\t\t\t\t\t\n"
               "10\t2\t0\t60\t12\t0.9\t92.22\n");
     EXPECT_EQ(got.errors,
@@ -106,7 +113,10 @@ TEST(Table, RowsWithProblemsGetAnEmptyFluxAndAMessageAndTheRestGoesOn) {
               "диапазоне [0;1]\n"
               "effrad: строка 4: нужно 6 значений, найдено 3\n"
               "effrad: строка 5, столбец 2 (Td): нет значения\n"
-              "effrad: строка 6: нужно 6 значений, найдено 7\n");
+              "effrad: строка 6: нужно 6 значений, найдено 7\n"
+              // and at the end, what became of the rows
+              "effrad: obs.csv: строк прочитано 7, вычислено 2, отклонено 5: нет значения 1, "
+              "не число 2, вне диапазона 1, не то число полей 2\n");
 }
 
 TEST(Table, FullGivesEveryQuantityExactly) {
@@ -183,7 +193,11 @@ TEST(Table, ReadingInAnyPiecesGivesTheSameAndLongLinesAreRefused) {
               "20\t10\t0.5\t45\t25\t0.95\t95.78\n"
               "\t\t\t\t\t\t\n"
               "10\t2\t0\t60\t12\t0.9\t92.22\n");
-    EXPECT_EQ(whole.errors, "effrad: строка 2: строка длиннее 65536 байт\n");
+    EXPECT_EQ(whole.errors,
+              "effrad: строка 2: строка длиннее 65536 байт\n"
+              "effrad: obs.csv: строк прочитано 3, вычислено 2, отклонено 1: "
+              "строка слишком длинная 1\n");
+    EXPECT_EQ(whole.rejects, "");  // only its start was kept: nothing to give back byte for byte
 }
 
 }  // namespace
@@ -204,7 +218,8 @@ TEST(Table, AFailedReadIsAnErrorAfterTheRowsBeforeIt) {
     }
 }
 
-// Real data as researchers' files hold it: each case is a whole input, its output and messages.
+// Real data as researchers' files hold it: each case is a whole input, its output, messages and
+// the refused rows given back.
 TEST(Table, RealDataKeepsEveryRowInItsColumns) {
     struct Case {
         std::string_view name;
@@ -213,6 +228,7 @@ TEST(Table, RealDataKeepsEveryRowInItsColumns) {
         std::string out;
         std::string errors;
         TableOptions options = {};
+        std::string rejects = {};
     };
     TableOptions full;
     full.full = true;
@@ -224,19 +240,38 @@ TEST(Table, RealDataKeepsEveryRowInItsColumns) {
         {"columns by name in any order, the others passed through, quotes as RFC 4180",
          "\xEF\xBB\xBFstation,date,eps,T,Td,n,lat,T0,note\n"
          "27612,2024-01-05,0.95,20,10,0.5,45,25,\"clear, calm\"\n"
-         "\"Moscow \"\"VDNKh\"\"\",2024-01-06,0.95,20,10,1.5,45,25,\n",
+         "\"Moscow \"\"VDNKh\"\"\",2024-01-06,0.95,20,10,1.5,45,25,\r\n",
          1,
          "station,date,eps,T,Td,n,lat,T0,note,F\n"
          "27612,2024-01-05,0.95,20,10,0.5,45,25,\"clear, calm\",95.78\n"
          "\"Moscow \"\"VDNKh\"\"\",2024-01-06,0.95,20,10,1.5,45,25,,\n",
          "effrad: строка 3, столбец 6 (n): Степень облачности n должна находиться в "
-         "диапазоне [0;1]\n"},
-        {"a row that cannot be split keeps only the columns before the six",
-         "station,date,T,Td,n,lat,T0,eps\n"
-         "27612,2024-01-05,20,10,0,5,45,25,0,95\n",
-         1, "station,date,T,Td,n,lat,T0,eps,F\n27612,2024-01-05,,,,,,,\n",
-         "effrad: строка 2: нужно 8 значений, найдено 10; если в числах десятичная запятая, "
-         "поля разделяются точкой с запятой\n"},
+         "диапазоне [0;1]\n"
+         "effrad: obs.csv: строк прочитано 2, вычислено 1, отклонено 1: вне диапазона 1\n",
+         {},
+         "\xEF\xBB\xBFstation,date,eps,T,Td,n,lat,T0,note\n"
+         "\"Moscow \"\"VDNKh\"\"\",2024-01-06,0.95,20,10,1.5,45,25,\r\n"},
+        {"a row that cannot be split keeps the columns its header places, from either end",
+         "station,date,T,Td,n,lat,T0,eps,note\n"
+         "27612,2024-01-05,20,10,0,5,45,25,0,95,\"gusts, fog\"\n"
+         "27613,2024-01-05,20,10,0.5\n"
+         "27614,\"2024-01-05,20,10\n",
+         1,
+         "station,date,T,Td,n,lat,T0,eps,note,F\n"
+         "27612,2024-01-05,,,,,,,\"gusts, fog\",\n"
+         "27613,2024-01-05,,,,,,,,\n"
+         "27614,,,,,,,,,\n",
+         "effrad: строка 2: нужно 9 значений, найдено 11; если в числах десятичная запятая, "
+         "поля разделяются точкой с запятой\n"
+         "effrad: строка 3: нужно 9 значений, найдено 5\n"
+         "effrad: строка 4: кавычка не закрыта\n"
+         "effrad: obs.csv: строк прочитано 3, вычислено 0, отклонено 3: не то число полей 2, "
+         "кавычка не закрыта 1\n",
+         {},
+         "station,date,T,Td,n,lat,T0,eps,note\n"
+         "27612,2024-01-05,20,10,0,5,45,25,0,95,\"gusts, fog\"\n"
+         "27613,2024-01-05,20,10,0.5\n"
+         "27614,\"2024-01-05,20,10\n"},
         {"--full: valid, refused and wrong-count rows have the same number of fields",
          "20 10 0.5 45 25 0.95\n20 10 0.5 45 25 7\n20 10\n", 1,
          "T\tTd\tn\tlat\tT0\teps\tF\tF1\tKT\tKV\tCOB\tKOB\tF0\n"
@@ -245,62 +280,77 @@ TEST(Table, RealDataKeepsEveryRowInItsColumns) {
          "20\t10\t0.5\t45\t25\t7\t\t\t\t\t\t\t\n"
          "\t\t\t\t\t\t\t\t\t\t\t\t\n",
          "effrad: строка 2, столбец 6 (eps): d должна находиться в диапазоне [0;1]\n"
-         "effrad: строка 3: нужно 6 значений, найдено 2\n",
-         full},
+         "effrad: строка 3: нужно 6 значений, найдено 2\n"
+         "effrad: obs.csv: строк прочитано 3, вычислено 1, отклонено 2: вне диапазона 1, "
+         "не то число полей 1\n",
+         full, "20 10 0.5 45 25 7\n20 10\n"},
         {"semicolons: decimal commas, in and out", "lat;T;Td;n;T0;eps\n45;20;10;0,5;25;0,95\n", 0,
          "lat;T;Td;n;T0;eps;F\n45;20;10;0,5;25;0,95;95,78\n", ""},
-        {"semicolons without a header, a trailing separator, --output tsv",
-         "20;10;0,5;45;25;0,95;\n20,10,0.5,45,25,0.95,\n", 0,
-         "T\tTd\tn\tlat\tT0\teps\tF\n20\t10\t0,5\t45\t25\t0,95\t95.78\n"
-         "20\t10\t0.5\t45\t25\t0.95\t95.78\n",
-         "", tsv},
+        {"decimal commas: the numbers written have them in TSV too, --full included",
+         "20;10;0,5;45;25;0,95\n", 0,
+         "T\tTd\tn\tlat\tT0\teps\tF\n20\t10\t0,5\t45\t25\t0,95\t95,78\n", "", tsv},
+        {"semicolons with decimal points: the numbers written have points",
+         "T;Td;n;lat;T0;eps\n20;10;0.5;45;25;0.95\n", 0,
+         "T;Td;n;lat;T0;eps;F\n20;10;0.5;45;25;0.95;95.78\n", ""},
+        {"a trailing separator is an empty field, never dropped to make the count match",
+         "T,Td,n,lat,T0,eps,note\n20,10,0.5,45,25,0,0.95,\n",
+         1,
+         "T,Td,n,lat,T0,eps,note,F\n,,,,,,,\n",
+         "effrad: строка 2: нужно 7 значений, найдено 8; если в числах десятичная запятая, "
+         "поля разделяются точкой с запятой\n"
+         "effrad: obs.csv: строк прочитано 1, вычислено 0, отклонено 1: не то число полей 1\n",
+         {},
+         "T,Td,n,lat,T0,eps,note\n20,10,0.5,45,25,0,0.95,\n"},
+        {"a trailing separator in the header is a column with an empty name",
+         "T;Td;n;lat;T0;eps;\n20;10;0,5;45;25;0,95;\n", 0,
+         "T;Td;n;lat;T0;eps;;F\n20;10;0,5;45;25;0,95;;95,78\n", ""},
         {"--columns names the entries' columns",
          "Temp\tdew\tn\tlat\tT0\teps\n20\t10\t0.5\t45\t25\t0.95\n", 0,
          "Temp\tdew\tn\tlat\tT0\teps\tF\n20\t10\t0.5\t45\t25\t0.95\t95.78\n", "", renamed},
         {"latitudes as data give them, missing values",
-         "20,10,0.5,45.0,25,0.95\n20,10,0.5,55.75,25,0.95\n20,10,0.5,-55,25,0.95\n"
-         "20,10,0.5,90.5,25,0.95\nNA,,nan,45,25,0.95\n", 1,
+         "20 10 0.5 45.0 25 0.95\n20 10 0.5 55.75 25 0.95\n20 10 0.5 -55 25 0.95\n"
+         "20 10 0.5 90.5 25 0.95\nNA N/A nan 45 25 0.95\n",
+         1,
          "T\tTd\tn\tlat\tT0\teps\tF\n20\t10\t0.5\t45.0\t25\t0.95\t95.78\n"
          "20\t10\t0.5\t55.75\t25\t0.95\t94.95\n20\t10\t0.5\t-55\t25\t0.95\t94.95\n"
-         "20\t10\t0.5\t90.5\t25\t0.95\t\nNA\t\tnan\t45\t25\t0.95\t\n",
+         "20\t10\t0.5\t90.5\t25\t0.95\t\nNA\tN/A\tnan\t45\t25\t0.95\t\n",
          "effrad: строка 4, столбец 4 (lat): Географическая широта должна находиться в "
          "диапазоне [-90;90]\n"
          "effrad: строка 5, столбец 1 (T): нет значения\n"
          "effrad: строка 5, столбец 2 (Td): нет значения\n"
-         "effrad: строка 5, столбец 3 (n): нет значения\n"},
-        {"a first line without numbers that names no columns is data, and said so", ",,,,,\n", 1,
-         "T\tTd\tn\tlat\tT0\teps\tF\n\t\t\t\t\t\t\n",
-         "effrad: строка 1: в ней нет чисел, но как заголовок она не называет столбцы T, Td, "
-         "n, lat, T0, eps; она читается как данные\n"
-         "effrad: строка 1, столбец 1 (T): нет значения\n"
-         "effrad: строка 1, столбец 2 (Td): нет значения\n"
-         "effrad: строка 1, столбец 3 (n): нет значения\n"
-         "effrad: строка 1, столбец 4 (lat): нет значения\n"
-         "effrad: строка 1, столбец 5 (T0): нет значения\n"
-         "effrad: строка 1, столбец 6 (eps): нет значения\n"},
-        {"control characters are escaped, a tab never shifts a column; CR alone ends a line",
-         "25,18,0.3,10,5,0.97\t12.34\r\x1b[31m\x07,1,2,3,4,5\r", 1,
-         "T\tTd\tn\tlat\tT0\teps\tF\n25\t18\t0.3\t10\t5\t0.97\\x0912.34\t\n"
-         "\\x1b[31m\\x07\t1\t2\t3\t4\t5\t\n",
-         "effrad: строка 1, столбец 6 (eps): Ошибка при вводе данных. Нужно ввести число.\n"
-         "effrad: строка 2, столбец 1 (T): Ошибка при вводе данных. Нужно ввести число.\n"
-         "effrad: строка 2, столбец 3 (n): Степень облачности n должна находиться в "
+         "effrad: строка 5, столбец 3 (n): нет значения\n"
+         "effrad: obs.csv: строк прочитано 5, вычислено 3, отклонено 2: нет значения 1, "
+         "вне диапазона 1\n",
+         {},
+         "20 10 0.5 90.5 25 0.95\nNA N/A nan 45 25 0.95\n"},
+        {"control characters pass through the output as they are, and are escaped in messages; "
+         "CR alone ends a line",
+         "T,Td,n,lat,T0,eps,note\n25,18,0.3,10,5,0.97,\x1b[31m\x07\xc2\x9b\r"
+         "\x1b[31m\x07,1,2,3,4,5,\t12.34\r",
+         1,
+         "T,Td,n,lat,T0,eps,note,F\n25,18,0.3,10,5,0.97,\x1b[31m\x07\xc2\x9b,-38.72\n"
+         "\x1b[31m\x07,1,2,3,4,5,\t12.34,\n",
+         "effrad: строка 3, столбец 1 (T): Ошибка при вводе данных. Нужно ввести число.\n"
+         "effrad: строка 3, столбец 3 (n): Степень облачности n должна находиться в "
          "диапазоне [0;1]\n"
-         "effrad: строка 2, столбец 6 (eps): d должна находиться в диапазоне [0;1]\n"},
+         "effrad: строка 3, столбец 6 (eps): d должна находиться в диапазоне [0;1]\n"
+         "effrad: obs.csv: строк прочитано 2, вычислено 1, отклонено 1: не число 1, "
+         "вне диапазона 1\n",
+         {},
+         "T,Td,n,lat,T0,eps,note\n\x1b[31m\x07,1,2,3,4,5,\t12.34\r"},
         {"where tabs separate the fields, a line of tabs is a row of empty fields",
-         "station\tT\tTd\tn\tlat\tT0\teps\n\t\t\t\t\t\t\n", 1,
+         "station\tT\tTd\tn\tlat\tT0\teps\n\t\t\t\t\t\t\n",
+         1,
          "station\tT\tTd\tn\tlat\tT0\teps\tF\n\t\t\t\t\t\t\t\n",
          "effrad: строка 2, столбец 2 (T): нет значения\n"
          "effrad: строка 2, столбец 3 (Td): нет значения\n"
          "effrad: строка 2, столбец 4 (n): нет значения\n"
          "effrad: строка 2, столбец 5 (lat): нет значения\n"
          "effrad: строка 2, столбец 6 (T0): нет значения\n"
-         "effrad: строка 2, столбец 7 (eps): нет значения\n"},
-        {"a line of NUL bytes is a row", std::string(6, '\0') + "\n", 1,
-         "T\tTd\tn\tlat\tT0\teps\tF\n\t\t\t\t\t\t\n",
-         "effrad: строка 1: в ней нет чисел, но как заголовок она не называет столбцы T, Td, "
-         "n, lat, T0, eps; она читается как данные\n"
-         "effrad: строка 1: нужно 6 значений, найдено 1\n"},
+         "effrad: строка 2, столбец 7 (eps): нет значения\n"
+         "effrad: obs.csv: строк прочитано 1, вычислено 0, отклонено 1: нет значения 1\n",
+         {},
+         "station\tT\tTd\tn\tlat\tT0\teps\n\t\t\t\t\t\t\n"},
         {"UTF-16 by its byte-order mark",
          std::string("\xFF\xFE"
                      "2\0"
@@ -322,6 +372,7 @@ TEST(Table, RealDataKeepsEveryRowInItsColumns) {
             EXPECT_EQ(got.status, c.status);
             EXPECT_EQ(got.out, c.out);
             EXPECT_EQ(got.errors, c.errors);
+            EXPECT_EQ(got.rejects, c.rejects);
         }
     }
 }
@@ -354,6 +405,370 @@ TEST(Table, EachRowIsWrittenBeforeTheNextReadWaits) {
                        out);
     EXPECT_EQ(run_table(in, "-", out, errors, TableOptions{}), ExitStatus::ValueRefused);
     EXPECT_EQ(std::count(out.text.begin(), out.text.end(), '\n'), 4);
+}
+
+}  // namespace
+}  // namespace effrad
+
+namespace effrad {
+namespace {
+
+TableOptions with_output(TableOptions::Output output) {
+    TableOptions options;
+    options.output = output;
+    return options;
+}
+
+// Text passes through as it went in: CSV read as Python's csv module reads it and written quoted
+// only where it must be; TSV with the escapes TSV readers undo; a quote in TSV is a character.
+TEST(Table, PassThroughFieldsComeBackAsTheyWent) {
+    const std::string header = "station,T,Td,n,lat,T0,eps\n";
+    const std::string tab_header = "station\tT\tTd\tn\tlat\tT0\teps\n";
+    const std::string values = "20,10,0.5,45,25,0.95";
+    const std::string tab_values = "20\t10\t0.5\t45\t25\t0.95";
+    const struct {
+        std::string_view name;
+        std::string input;
+        TableOptions::Output output;
+        std::string row;  // the output's row, F included
+    } cases[] = {
+        {"quotes inside an unquoted field are characters", header + "Big \"Creek\" Rd," + values,
+         TableOptions::Output::AsInput, "\"Big \"\"Creek\"\" Rd\"," + values + ",95.78"},
+        {"text after a closing quote belongs to the field", header + "\"quoted\" name," + values,
+         TableOptions::Output::AsInput, "quoted name," + values + ",95.78"},
+        {"blanks and a quote after a blank are kept", header + " \"x\" ," + values,
+         TableOptions::Output::AsInput, "\" \"\"x\"\" \"," + values + ",95.78"},
+        {"quoted without need: unquoted in the output", header + "\"Obninsk\"," + values,
+         TableOptions::Output::AsInput, "Obninsk," + values + ",95.78"},
+        {"a quoted separator", header + "\"Москва, ВДНХ\"," + values, TableOptions::Output::Tsv,
+         "Москва, ВДНХ\t20\t10\t0.5\t45\t25\t0.95\t95.78"},
+        {"controls, C1 and DEL pass through", header + "a\x1b[1m\x7f\xc2\x9b\x07," + values,
+         TableOptions::Output::Csv, "a\x1b[1m\x7f\xc2\x9b\x07," + values + ",95.78"},
+        {"TSV: a quote is a character", tab_header + "\"Big Creek\" Rd\t" + tab_values,
+         TableOptions::Output::AsInput, "\"Big Creek\" Rd\t" + tab_values + "\t95.78"},
+        {"TSV: its escapes are undone and done again, other backslashes stay",
+         tab_header + "a\\tb\\\\n\\nC:\\x\\\t" + tab_values, TableOptions::Output::AsInput,
+         "a\\tb\\\\n\\nC:\\x\\\t" + tab_values + "\t95.78"},
+        {"TSV escapes to CSV: the characters, quoted", tab_header + "a\\tb\\nc\\\\t\t" + tab_values,
+         TableOptions::Output::Csv, "\"a\tb\nc\\t\"," + values + ",95.78"},
+        {"CSV to TSV: a tab and a backslash before t escaped", header + "\"a\tb\\t\"," + values,
+         TableOptions::Output::Tsv, "a\\tb\\\\t\t20\t10\t0.5\t45\t25\t0.95\t95.78"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome got = table(c.input + "\n", with_output(c.output));
+        EXPECT_EQ(got.status, 0) << got.errors;
+        const std::string out = got.out.substr(got.out.find('\n') + 1);
+        EXPECT_EQ(out, c.row + "\n");
+    }
+}
+
+// Written to a terminal, no field can drive it: control characters (C1 too) are shown escaped.
+TEST(Table, ATerminalSeesControlCharactersEscaped) {
+    TableOptions terminal;
+    terminal.terminal = true;
+    const Outcome got = table(
+        "station\tT\tTd\tn\tlat\tT0\teps\n"
+        "\x1b[2J\xc2\x9b"
+        "1\\t\xd0\x96\t20\t10\t0.5\t45\t25\t0.95\n",
+        terminal);
+    EXPECT_EQ(got.out,
+              "station\tT\tTd\tn\tlat\tT0\teps\tF\n"
+              "\\x1b[2J\\xc2\\x9b1\\x09Ж\t20\t10\t0.5\t45\t25\t0.95\t95.78\n");
+}
+
+// The numbers the program writes have the decimal mark of the input's numbers in every format;
+// --output excel writes what a Russian spreadsheet opens as numbers.
+TEST(Table, NumbersWrittenHaveTheInputsDecimalMark) {
+    TableOptions full_tsv = with_output(TableOptions::Output::Tsv);
+    full_tsv.full = true;
+    const struct {
+        std::string_view name;
+        std::string_view input;
+        TableOptions options;
+        std::string_view out;
+    } cases[] = {
+        {"comma to CSV with commas: quoted", "T;Td;n;lat;T0;eps\n20;10;0,5;45;25;0,95\n",
+         with_output(TableOptions::Output::Csv),
+         "T,Td,n,lat,T0,eps,F\n20,10,\"0,5\",45,25,\"0,95\",\"95,78\"\n"},
+        {"comma, --full to TSV", "20;10;0,5;45;25;0,95\n", full_tsv,
+         "T\tTd\tn\tlat\tT0\teps\tF\tF1\tKT\tKV\tCOB\tKOB\tF0\n"
+         "20\t10\t0,5\t45\t25\t0,95\t95,78\t418,73826858531606\t29,30743138007475\t"
+         "0,20699999999999999\t0,69999999999999996\t0,82499999999999996\t95,776586237845478\n"},
+        {"excel from a comma file", "station,T,Td,n,lat,T0,eps\nМосква,20,10,0.5,45,25,0.95\n",
+         with_output(TableOptions::Output::Excel),
+         "\xEF\xBB\xBFstation;T;Td;n;lat;T0;eps;F\r\nМосква;20;10;0.5;45;25;0.95;95,78\r\n"},
+        {"excel quotes what holds ';'",
+         "T\tTd\tn\tlat\tT0\teps\tnote\n20\t10\t0.5\t45\t25\t0.95\ta;b\n",
+         with_output(TableOptions::Output::Excel),
+         "\xEF\xBB\xBFT;Td;n;lat;T0;eps;note;F\r\n20;10;0.5;45;25;0.95;\"a;b\";95,78\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome got = table(c.input, c.options);
+        EXPECT_EQ(got.status, 0) << got.errors;
+        EXPECT_EQ(got.out, c.out);
+    }
+}
+
+// Windows-1251 as a Russian Excel writes it, CP866 as DOS software did: refused as UTF-8 with the
+// line and the byte, read with the encoding, the fluxes those of the same file in UTF-8.
+TEST(Table, LegacyRussianEncodings) {
+    const std::string utf8 =
+        "Станция;Дата;T;Td;n;lat;T0;eps\n\"Москва, "
+        "ВДНХ\";05.01.2024;-5,2;-9,8;0,3;55,75;-7,5;0,95\n"
+        "Обнинск;05.01.2024;-4,8;-9,1;0,6;55;-6,9;0,95\n";
+    // The same text in each code page: Cyrillic letters only, so a byte table does it.
+    const auto encode = [&](unsigned upper_a, unsigned lower_a, unsigned lower_r) {
+        std::string out;
+        for (std::size_t i = 0; i < utf8.size();) {
+            const auto b = static_cast<unsigned char>(utf8[i]);
+            if (b < 0x80) {
+                out += utf8[i++];
+                continue;
+            }
+            const char32_t c = (static_cast<char32_t>(b & 0x1F) << 6) |
+                               (static_cast<unsigned char>(utf8[i + 1]) & 0x3F);
+            i += 2;
+            unsigned code = 0;
+            if (c >= U'А' && c <= U'Я') code = upper_a + (c - U'А');
+            if (c >= U'а' && c <= U'п') code = lower_a + (c - U'а');
+            if (c >= U'р' && c <= U'я') code = lower_r + (c - U'р');
+            out += static_cast<char>(code);
+        }
+        return out;
+    };
+    const std::string cp1251 = encode(0xC0, 0xE0, 0xF0);
+    const std::string cp866 = encode(0x80, 0xA0, 0xE0);
+    const Outcome expected = table(utf8, TableOptions{});
+    ASSERT_EQ(expected.status, 0) << expected.errors;
+    // Quoted on the way in only: the name holds no ';'.
+    EXPECT_EQ(expected.out,
+              "Станция;Дата;T;Td;n;lat;T0;eps;F\n"
+              "Москва, ВДНХ;05.01.2024;-5,2;-9,8;0,3;55,75;-7,5;0,95;73,49\n"
+              "Обнинск;05.01.2024;-4,8;-9,1;0,6;55;-6,9;0,95;56,08\n");
+
+    for (const auto& [encoding, bytes] :
+         {std::pair{TextEncoding::Cp1251, cp1251}, std::pair{TextEncoding::Cp866, cp866}}) {
+        SCOPED_TRACE(encoding_name(encoding));
+        TableOptions options;
+        options.encoding = encoding;
+        const Outcome read = table(bytes, options, 3);
+        EXPECT_EQ(read.status, 0);
+        EXPECT_EQ(read.out, expected.out);
+        EXPECT_EQ(read.errors, "");
+        const Outcome refused = table(bytes, TableOptions{});
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(refused.errors,
+                  "effrad: obs.csv: строка 1, байт 0 от начала: текст не в UTF-8; если файл в "
+                  "другой кодировке, укажите её: --encoding cp1251 (Windows, Excel) или "
+                  "--encoding cp866 (DOS)\n");
+    }
+    // Found where it is, after the rows before it; a byte-order mark counts as bytes.
+    const Outcome late = table(
+        "\xEF\xBB\xBF"
+        "20 10 0.5 45 25 0.95\r\nok 20\xD0\n",
+        TableOptions{}, 1);
+    EXPECT_EQ(late.status, 2);
+    EXPECT_EQ(late.out, "T\tTd\tn\tlat\tT0\teps\tF\n20\t10\t0.5\t45\t25\t0.95\t95.78\n");
+    EXPECT_EQ(late.errors,
+              "effrad: obs.csv: строка 2, байт 30 от начала: текст не в UTF-8; если файл в "
+              "другой кодировке, укажите её: --encoding cp1251 (Windows, Excel) или "
+              "--encoding cp866 (DOS)\n");
+}
+
+// The header is said once: what cannot be read as one stops the run before any row, with one
+// message that names what is wrong and the option that mends it.
+TEST(Table, HeadersSaidOnce) {
+    const auto columns = [](std::vector<std::pair<std::string, std::string>> aliases) {
+        TableOptions options;
+        options.columns.aliases = std::move(aliases);
+        return options;
+    };
+    TableOptions no_header;
+    no_header.header = false;
+    TableOptions skip_one;
+    skip_one.skip = 1;
+    TableOptions no_header_columns = columns({{"T", "temp"}});
+    no_header_columns.header = false;
+    const std::string values = "20,10,0.5,45,25,0.95\n";
+    const struct {
+        std::string_view name;
+        std::string input;
+        TableOptions options;
+        int status;
+        std::string out;  // 0: the output's first row after the header
+        std::string errors;
+    } cases[] = {
+        {"a title line above the header",
+         "Станция 27612, январь\nT,Td,n,lat,T0,eps\n" + values,
+         {},
+         2,
+         "",
+         "effrad: obs.csv: строка 1: в ней нет чисел, но как заголовок она не называет столбцы T, "
+         "Td, n, lat, T0, eps; назовите их: --columns T=имя,...; строки над заголовком "
+         "пропускает --skip N, а --no-header читает первую строку как данные\n"},
+        {"--skip passes the title over", "Станция 27612, январь\nT,Td,n,lat,T0,eps\n" + values,
+         skip_one, 0, "T,Td,n,lat,T0,eps,F\n20,10,0.5,45,25,0.95,95.78\n", ""},
+        {"names of its own without --columns",
+         "t2m,dew,n,lat,T0,eps\n" + values,
+         {},
+         2,
+         "",
+         "effrad: obs.csv: строка 1: в ней нет чисел, но как заголовок она не называет столбцы T, "
+         "Td; назовите их: --columns T=имя,...; строки над заголовком пропускает --skip N, а "
+         "--no-header читает первую строку как данные\n"},
+        {"--no-header reads it as data", "t2m,dew,n,lat,T0,eps\n" + values, no_header, 1,
+         "T\tTd\tn\tlat\tT0\teps\tF\nt2m\tdew\tn\tlat\tT0\teps\t\n"
+         "20\t10\t0.5\t45\t25\t0.95\t95.78\n",
+         ""},
+        {"a column named twice",
+         "T,Td,n,lat,T0,eps,t\n" + values + "\n",
+         {},
+         2,
+         "",
+         "effrad: obs.csv: строка 1: T назван в заголовке 2 раза (столбцы 1 и 7)\n"},
+        {"--columns naming a column the header lacks", "T,Td,n,lat,T0,eps\n" + values,
+         columns({{"T", "temp"}}), 2, "",
+         "effrad: obs.csv: строка 1: в заголовке нет столбцов, названных в --columns: temp (T)\n"},
+        {"--columns mapping two entries to one column", "a,Td,n,lat,T0,eps\n" + values,
+         columns({{"T", "a"}, {"Td", "a"}}), 2, "",
+         "effrad: obs.csv: строка 1: столбец 1 (a) назван и для T, и для Td\n"},
+        {"--columns giving a key twice", "x,Td,n,lat,T0,eps\n" + values,
+         columns({{"T", "x"}, {"T", "y"}}), 2, "", "effrad: obs.csv: --columns: T назван дважды\n"},
+        {"--columns with a key that is no entry", "x,Td,n,lat,T0,eps\n" + values,
+         columns({{"X", "x"}}), 2, "",
+         "effrad: obs.csv: --columns: X не входное значение; входные: T, Td, n, lat, T0, eps\n"},
+        {"--columns without a header line", values, columns({{"T", "temp"}}), 2, "",
+         "effrad: obs.csv: --columns называет столбцы заголовка, а строка 1 — первая строка "
+         "таблицы — не заголовок, а данные\n"},
+        {"--columns with --no-header", "temp,Td,n,lat,T0,eps\n" + values, no_header_columns, 2, "",
+         "effrad: obs.csv: --columns называет столбцы заголовка, а с --no-header заголовка "
+         "нет\n"},
+        {"the header's separator is found outside quotes",
+         "\"date; time\",T,Td,n,lat,T0,eps\n\"05.01; 12:00\"," + values,
+         {},
+         0,
+         "date; time,T,Td,n,lat,T0,eps,F\n05.01; 12:00,20,10,0.5,45,25,0.95,95.78\n",
+         ""},
+        {"# is a comment before the header only",
+         "# exported 2024\nstation,T,Td,n,lat,T0,eps\n#1," + values,
+         {},
+         0,
+         "station,T,Td,n,lat,T0,eps,F\n#1,20,10,0.5,45,25,0.95,95.78\n",
+         ""},
+        {"user text in a message is escaped, C1 controls too",
+         "T\x1b[2J\xc2\x9b,Td,n,lat,T0,eps\n" + values,
+         columns({{"T", "T\x1b[2J\xc2\x9b"}, {"Td", "T\x1b[2J\xc2\x9b"}}), 2, "",
+         "effrad: obs.csv: строка 1: столбец 1 (T\\x1b[2J\\xc2\\x9b) назван и для T, и для Td\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome got = table(c.input, c.options);
+        EXPECT_EQ(got.status, c.status);
+        EXPECT_EQ(got.out, c.out);
+        if (c.status == 1) {
+            EXPECT_NE(got.errors.find("строка 1, столбец 1 (T)"), std::string::npos) << got.errors;
+        } else {
+            EXPECT_EQ(got.errors, c.errors);
+        }
+    }
+}
+
+// A station file with gaps: with --missing empty a gap is data, an empty F without a message, and
+// the run ends well; another fault in the same row still refuses it.
+TEST(Table, GapsAreDataWithMissingEmpty) {
+    TableOptions gaps;
+    gaps.missing = TableOptions::Missing::Empty;
+    const Outcome got = table(
+        "station,date,T,Td,n,lat,T0,eps\n"
+        "27612,2024-01-05,-5.2,-9.8,0.3,55.75,-7.5,0.95\n"
+        "27612,2024-01-06,,-9.8,NA,55.75,-7.5,0.95\n"
+        "\"Москва, ВДНХ\",2024-01-07,null,-9.8,0.3,55.75,N/A,0.95\n"
+        "27612,2024-01-08,NaN,-9.8,3,55.75,-7.5,0.95\n",
+        gaps);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.out,
+              "station,date,T,Td,n,lat,T0,eps,F\n"
+              "27612,2024-01-05,-5.2,-9.8,0.3,55.75,-7.5,0.95,73.49\n"
+              "27612,2024-01-06,,-9.8,NA,55.75,-7.5,0.95,\n"
+              "\"Москва, ВДНХ\",2024-01-07,null,-9.8,0.3,55.75,N/A,0.95,\n"
+              "27612,2024-01-08,NaN,-9.8,3,55.75,-7.5,0.95,\n");
+    EXPECT_EQ(got.errors,
+              "effrad: строка 5, столбец 5 (n): Степень облачности n должна находиться в "
+              "диапазоне [0;1]\n"
+              "effrad: obs.csv: строк прочитано 4, вычислено 1, с пропусками (пустой F) 2, "
+              "отклонено 1: вне диапазона 1\n");
+    EXPECT_EQ(got.rejects,
+              "station,date,T,Td,n,lat,T0,eps\n27612,2024-01-08,NaN,-9.8,3,55.75,-7.5,0.95\n");
+
+    const Outcome only_gaps = table("20 10 0.5 45 25 0.95\nNA 10 0.5 45 25 0.95\n", gaps);
+    EXPECT_EQ(only_gaps.status, 0);
+    EXPECT_EQ(only_gaps.errors,
+              "effrad: obs.csv: строк прочитано 2, вычислено 1, с пропусками (пустой F) 1, "
+              "отклонено 0\n");
+}
+
+// A file of bad rows: a hundred messages of each reason, the rest counted in the summary; every
+// refused line given back as it was.
+TEST(Table, MessagesAreBoundedAndNothingIsLost) {
+    std::string input = "T;Td;n;lat;T0;eps\r\n";
+    for (int i = 0; i < 250; ++i)
+        input += "20;10;0,5;45;25;7\r\n";
+    for (int i = 0; i < 3; ++i)
+        input += "20;10\r\n";
+    input += "20;10;0,5;45;25;0,95";
+    const Outcome got = table(input, TableOptions{});
+    EXPECT_EQ(got.status, 1);
+    const auto lines = std::count(got.errors.begin(), got.errors.end(), '\n');
+    EXPECT_EQ(lines, 100 + 3 + 1);
+    EXPECT_NE(got.errors.find("effrad: строка 101, столбец 6 (eps)"), std::string::npos);
+    EXPECT_EQ(got.errors.find("effrad: строка 102, столбец"), std::string::npos);
+    EXPECT_TRUE(got.errors.ends_with(
+        "effrad: obs.csv: строк прочитано 254, вычислено 1, отклонено 253: вне диапазона 250 "
+        "(названы первые 100, и ещё 150 строк с той же ошибкой), не то число полей 3\n"))
+        << got.errors;
+    EXPECT_EQ(got.rejects, input.substr(0, input.rfind('\n') + 1));
+    EXPECT_TRUE(got.out.ends_with("20;10;0,5;45;25;0,95;95,78\n"));
+}
+
+// Records each write, to see where the output is cut.
+class WriteLog final : public ByteSink {
+public:
+    void write(std::string_view bytes) override { writes.emplace_back(bytes); }
+    std::vector<std::string> writes;
+};
+
+TEST(Table, OutputIsCutOnlyAtRowEnds) {
+    std::string input = "station,T,Td,n,lat,T0,eps\n";
+    for (int i = 0; i < 20000; ++i)
+        input += "\"st " + std::to_string(i) + "\",20,10,0.5,45,25,0.95\n";
+    MemorySource in(input, 1 << 20);
+    WriteLog out;
+    MemorySink errors;
+    EXPECT_EQ(run_table(in, "obs.csv", out, errors, TableOptions{}), ExitStatus::Done);
+    ASSERT_GT(out.writes.size(), 2u);
+    std::string whole;
+    for (const std::string& piece : out.writes) {
+        EXPECT_TRUE(piece.ends_with("\n"));
+        EXPECT_LE(piece.size(), std::size_t{64} * 1024);
+        whole += piece;
+    }
+    EXPECT_EQ(std::count(whole.begin(), whole.end(), '\n'), 20001);
+}
+
+// Lines end at LF, CR LF or a lone CR, in one file: CR LF is one line end, not two.
+TEST(Table, CrLfIsOneLineEndBesideLoneCrs) {
+    const Outcome got = table(
+        "20 10 0.5 45 25 0.95\r20 10 0.5 45 25 0.95\r\n20 10 x 45 25 0.95\r"
+        "20 10 0.5 45 25 0.95\n20 10 y 45 25 0.95\r\n",
+        TableOptions{}, 1);
+    EXPECT_EQ(got.errors,
+              "effrad: строка 3, столбец 3 (n): Ошибка при вводе данных. Нужно ввести число.\n"
+              "effrad: строка 5, столбец 3 (n): Ошибка при вводе данных. Нужно ввести число.\n"
+              "effrad: obs.csv: строк прочитано 5, вычислено 3, отклонено 2: не число 2\n");
+    EXPECT_EQ(got.rejects, "20 10 x 45 25 0.95\r20 10 y 45 25 0.95\r\n");
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 
+#include "text/text_encoding.h"
+
 namespace effrad {
 namespace {
 
@@ -114,6 +116,28 @@ TEST(Cp866, LiteralsAreConvertedAtCompileTime) {
                                             "C, \xf0\xf1"));
     constexpr auto empty = ""_cp866;
     static_assert(empty.size() == 0);
+}
+
+// Windows-1251 as the tables read it agrees with the C library's converter wherever that has a
+// character (it has none for 0x98, read as the C1 control of that number).
+TEST(Cp1251, AgreesWithTheSystemConverter) {
+    iconv_t cd = iconv_open("UTF-32LE", "CP1251");
+    ASSERT_TRUE(opened(cd));
+    for (int code = 0x80; code < 256; ++code) {
+        if (code == 0x98) {
+            EXPECT_EQ(kCp1251High[0x98 - 0x80], U'\u0098');
+            continue;
+        }
+        char in = static_cast<char>(code);
+        char32_t out = 0;
+        char* in_ptr = &in;
+        char* out_ptr = reinterpret_cast<char*>(&out);
+        std::size_t in_left = 1, out_left = sizeof out;
+        ASSERT_NE(iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left), static_cast<std::size_t>(-1))
+            << "code " << code;
+        EXPECT_EQ(kCp1251High[static_cast<std::size_t>(code - 0x80)], out) << "code " << code;
+    }
+    static_cast<void>(iconv_close(cd));
 }
 
 }  // namespace

@@ -1,0 +1,94 @@
+#include "text/text_encoding.h"
+
+#include <cstdint>
+
+#include "text/cp866.h"
+#include "text/utf8.h"
+
+namespace effrad {
+
+// clang-format off
+const std::array<char32_t, 128> kCp1251High = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
+    // 0xC0–0xFF: А–я in order
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,
+    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,
+    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,
+    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
+};
+// clang-format on
+
+std::string_view encoding_name(TextEncoding encoding) {
+    switch (encoding) {
+        case TextEncoding::Utf8:
+            return "utf-8";
+        case TextEncoding::Cp1251:
+            return "cp1251";
+        case TextEncoding::Cp866:
+            return "cp866";
+    }
+    return "utf-8";
+}
+
+std::size_t invalid_utf8_at(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::uint8_t first = byte(at);
+        if (first < 0x80) {
+            ++at;
+            continue;
+        }
+        std::size_t size = 0;
+        std::uint32_t code = 0;
+        if (first >= 0xC2 && first <= 0xDF) {
+            size = 2;
+            code = first & 0x1Fu;
+        } else if (first >= 0xE0 && first <= 0xEF) {
+            size = 3;
+            code = first & 0x0Fu;
+        } else if (first >= 0xF0 && first <= 0xF4) {
+            size = 4;
+            code = first & 0x07u;
+        } else {
+            return at;
+        }
+        if (text.size() - at < size) return at;
+        for (std::size_t i = 1; i < size; ++i) {
+            if ((byte(at + i) & 0xC0u) != 0x80u) return at;
+            code = (code << 6) | (byte(at + i) & 0x3Fu);
+        }
+        constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < kLeast[size] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return at;
+        }
+        at += size;
+    }
+    return std::string_view::npos;
+}
+
+void append_decoded(std::string& out, std::string_view text, TextEncoding encoding) {
+    for (const char c : text) {
+        const auto code = static_cast<std::uint8_t>(c);
+        if (code < 0x80) {
+            out += c;
+        } else if (encoding == TextEncoding::Cp1251) {
+            append_utf8(out, kCp1251High[code - 0x80u]);
+        } else {
+            append_utf8(out, to_unicode(code));
+        }
+    }
+}
+
+}  // namespace effrad
