@@ -104,8 +104,10 @@ ExitStatus run_table_of(const CommandLine& command) {
         }
         rejects = std::make_unique<RejectsFile>(std::move(file), rejects_name);
     }
-    const ExitStatus status = run_table(*input, name, standard_output(), standard_error(),
-                                        command.table_options, rejects.get());
+    TableOptions options = command.table_options;
+    options.terminal = standard_output_is_terminal();
+    const ExitStatus status =
+        run_table(*input, name, standard_output(), standard_error(), options, rejects.get());
     if (rejects) rejects->flush();
     return status;
 }

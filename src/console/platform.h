@@ -52,6 +52,10 @@ std::vector<std::string> program_arguments(int argc, char** argv);
 ByteSink& standard_output();
 ByteSink& standard_error();
 
+// True when standard output is a terminal or a console, where control characters in a table's
+// fields would drive the screen.
+bool standard_output_is_terminal();
+
 // The standard streams throw WriteError when their output cannot be written (a full disk, a
 // closed output, a terminal that went away): main ends the run with the write-error status.
 //

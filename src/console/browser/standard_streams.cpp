@@ -87,6 +87,11 @@ std::unique_ptr<ByteSink> open_output(std::string_view /*path*/, std::string& re
     return nullptr;
 }
 
+// The table worker's output becomes a download, never the page's terminal.
+bool standard_output_is_terminal() {
+    return false;
+}
+
 bool same_file(std::string_view /*input*/, std::string_view /*output*/) {
     return false;  // no file is written
 }

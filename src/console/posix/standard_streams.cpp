@@ -77,6 +77,10 @@ std::unique_ptr<ByteSink> open_output(std::string_view path, std::string& reason
     return std::make_unique<FileSink>(fd);
 }
 
+bool standard_output_is_terminal() {
+    return ::isatty(STDOUT_FILENO) == 1;
+}
+
 bool same_file(std::string_view input, std::string_view output) {
     struct stat in {};
     struct stat out {};

@@ -123,6 +123,11 @@ std::unique_ptr<ByteSink> open_output(std::string_view path, std::string& reason
 }
 
 // The C library names no file's identity: the same spelling only.
+// Under Node the standard streams are pipes to the script that runs the program.
+bool standard_output_is_terminal() {
+    return false;
+}
+
 bool same_file(std::string_view input, std::string_view output) {
     return input != "-" && input == output;
 }

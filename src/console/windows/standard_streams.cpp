@@ -116,6 +116,10 @@ bool file_identity(std::string_view path, BY_HANDLE_FILE_INFORMATION& identity) 
 
 }  // namespace
 
+bool standard_output_is_terminal() {
+    return is_console(::GetStdHandle(STD_OUTPUT_HANDLE));
+}
+
 bool same_file(std::string_view input, std::string_view output) {
     BY_HANDLE_FILE_INFORMATION in{};
     BY_HANDLE_FILE_INFORMATION out{};
