@@ -18,29 +18,163 @@ constexpr auto kPromptD = "6. Отн. излучательная способн�
 static_assert(kPromptT.size() == 41 && kPromptTD.size() == 41 && kPromptN.size() == 41 &&
               kPromptGS.size() == 41 && kPromptT0.size() == 41 && kPromptD.size() == 41);
 
-constexpr auto kAirMessage = "Должна находиться в диапазоне [-30;50]."_cp866;
-constexpr auto kCloudMessage = "Степень облачности n должна находиться в диапазоне [0;1]"_cp866;
-constexpr auto kLatitudeMessage =
-    "Географическая широта должна находиться в диапазоне [0;90]"_cp866;
-constexpr auto kSurfaceMessage = "Должна находиться в диапазоне [-50;200]."_cp866;
-constexpr auto kEmissivityMessage = "d должна находиться в диапазоне [0;1]"_cp866;
+// The dialogue's texts, spelling included, are the system's own and are kept byte for byte: the
+// prompts above, and the range messages made below from each entry's bounds. The tests
+// EntryTable.RangeMessagesAreTheDialoguesTexts and Dialogue.WholeRunWithItsColoursAndRepeatQuestion
+// pin them.
+
+// A range message: who must lie in the range, the range from the bounds, and how the text ends
+// (some end with a full stop, some do not).
+struct RangeMessage {
+    std::string_view subject;
+    std::string_view end;
+};
+
+// A CP866 text made at compile time, at most 96 bytes.
+struct MadeText {
+    std::array<char, 96> bytes{};
+    std::size_t size = 0;
+
+    constexpr void append(std::string_view text) {
+        for (const char c : text) {
+            if (size == bytes.size()) throw "a range message longer than its room";
+            bytes[size++] = c;
+        }
+    }
+    // A bound: a whole number, as the messages write it (-30, 200).
+    constexpr void append(double bound) {
+        if (bound != static_cast<double>(static_cast<long long>(bound))) throw "a bound not whole";
+        long long whole = static_cast<long long>(bound);
+        if (whole < 0) append("-");
+        const unsigned long long magnitude = whole < 0
+                                                 ? 0ULL - static_cast<unsigned long long>(whole)
+                                                 : static_cast<unsigned long long>(whole);
+        std::array<char, 24> digits{};
+        std::size_t count = 0;
+        unsigned long long rest = magnitude;
+        do {
+            digits[count++] = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0);
+        while (count > 0)
+            append(std::string_view(&digits[--count], 1));
+    }
+    constexpr std::string_view view() const { return {bytes.data(), size}; }
+};
+
+constexpr MadeText range_message(RangeMessage message, double lower, double upper) {
+    MadeText text;
+    text.append(message.subject);
+    text.append(" находиться в диапазоне ["_cp866);
+    text.append(lower);
+    text.append(";");
+    text.append(upper);
+    text.append("]");
+    text.append(message.end);
+    return text;
+}
+
+constexpr auto kTemperatureMust = "Должна"_cp866;
+constexpr auto kCloudinessMust = "Степень облачности n должна"_cp866;
+constexpr auto kLatitudeMust = "Географическая широта должна"_cp866;
+constexpr auto kEmissivityMust = "d должна"_cp866;
+
+// The rows as written, every range message still to be made from its row's bounds.
+struct WrittenRow {
+    EntryRow row;
+    RangeMessage range;
+};
+
+constexpr std::array<WrittenRow, kEntryCount> kWrittenRows = {{
+    {{Entry::AirTemperature,
+      "T",
+      kPromptT,
+      &Entries::T,
+      nullptr,
+      -30.0,
+      50.0,
+      {},
+      "температура воздуха, °C"},
+     {kTemperatureMust, "."}},
+    {{Entry::DewPoint,
+      "Td",
+      kPromptTD,
+      &Entries::TD,
+      nullptr,
+      -30.0,
+      50.0,
+      {},
+      "температура точки росы, °C"},
+     {kTemperatureMust, "."}},
+    {{Entry::Cloudiness,
+      "n",
+      kPromptN,
+      &Entries::N,
+      nullptr,
+      0.0,
+      1.0,
+      {},
+      "степень облачности, доля неба"},
+     {kCloudinessMust, ""}},
+    {{Entry::Latitude,
+      "lat",
+      kPromptGS,
+      nullptr,
+      &Entries::GS,
+      0.0,
+      90.0,
+      {},
+      "географическая широта, целые градусы"},
+     {kLatitudeMust, ""}},
+    {{Entry::SurfaceTemperature,
+      "T0",
+      kPromptT0,
+      &Entries::T0,
+      nullptr,
+      -50.0,
+      200.0,
+      {},
+      "температура излучающей поверхности, °C"},
+     {kTemperatureMust, "."}},
+    {{Entry::Emissivity,
+      "eps",
+      kPromptD,
+      &Entries::D,
+      nullptr,
+      0.0,
+      1.0,
+      {},
+      "относительная излучательная способность"},
+     {kEmissivityMust, ""}},
+}};
+
+constexpr auto kRangeMessages = [] {
+    std::array<MadeText, kEntryCount> texts{};
+    for (std::size_t k = 0; k < kEntryCount; ++k) {
+        const WrittenRow& written = kWrittenRows[k];
+        texts[k] = range_message(written.range, written.row.lower, written.row.upper);
+    }
+    return texts;
+}();
+
+constexpr MadeText kLatitudeDataText = range_message(kWrittenRows[index_of(Entry::Latitude)].range,
+                                                     -kDataLatitudeLimit, kDataLatitudeLimit);
 
 }  // namespace
 
-constexpr std::array<EntryRow, 6> kEntryRows = {{
-    {"T", kPromptT, &Entries::T, nullptr, -30.0, 50.0, kAirMessage, "температура воздуха, °C"},
-    {"Td", kPromptTD, &Entries::TD, nullptr, -30.0, 50.0, kAirMessage,
-     "температура точки росы, °C"},
-    {"n", kPromptN, &Entries::N, nullptr, 0.0, 1.0, kCloudMessage, "степень облачности, доля неба"},
-    {"lat", kPromptGS, nullptr, &Entries::GS, 0.0, 90.0, kLatitudeMessage,
-     "географическая широта, целые градусы"},
-    {"T0", kPromptT0, &Entries::T0, nullptr, -50.0, 200.0, kSurfaceMessage,
-     "температура излучающей поверхности, °C"},
-    {"eps", kPromptD, &Entries::D, nullptr, 0.0, 1.0, kEmissivityMessage,
-     "относительная излучательная способность"},
-}};
+constexpr std::array<EntryRow, kEntryCount> kEntryRows = [] {
+    std::array<EntryRow, kEntryCount> rows{};
+    for (std::size_t k = 0; k < kEntryCount; ++k) {
+        rows[k] = kWrittenRows[k].row;
+        rows[k].message = kRangeMessages[k].view();
+        if (rows[k].entry != static_cast<Entry>(k)) throw "a row out of the order of Entry";
+    }
+    return rows;
+}();
 
-constexpr std::array<QuantityRow, 6> kQuantityRows = {{
+const std::string_view kLatitudeDataMessage = kLatitudeDataText.view();
+
+constexpr std::array<QuantityRow, kQuantityCount> kQuantityRows = {{
     {"F1", &Quantities::F1},
     {"KT", &Quantities::KT},
     {"KV", &Quantities::KV},
@@ -96,11 +230,13 @@ CheckedEntry check_data_entry(const EntryRow& row, std::string_view token) {
         value = parse_real(token);
     }
     if (!value) return {std::nullopt, kEntryMessage};
-    if (const auto degree = convert_latitude_value(*value)) return {static_cast<double>(*degree), {}};
+    if (const auto degree = convert_latitude_value(*value))
+        return {static_cast<double>(*degree), {}};
     return {std::nullopt, kLatitudeDataMessage};
 }
 
-std::optional<RefusedEntry> check_values(std::span<const double, 6> values, bool check_ranges) {
+std::optional<RefusedEntry> check_values(std::span<const double, kEntryCount> values,
+                                         bool check_ranges) {
     for (std::size_t k = 0; k < kEntryRows.size(); ++k) {
         const EntryRow& row = kEntryRows[k];
         const double value = values[k];
@@ -114,7 +250,7 @@ std::optional<RefusedEntry> check_values(std::span<const double, 6> values, bool
     return std::nullopt;
 }
 
-Entries entries_of(std::span<const double, 6> values) {
+Entries entries_of(std::span<const double, kEntryCount> values) {
     Entries entries;
     for (std::size_t k = 0; k < kEntryRows.size(); ++k) {
         const EntryRow& row = kEntryRows[k];

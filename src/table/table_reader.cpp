@@ -210,7 +210,7 @@ const TableRow* TableReader::next() {
 bool TableReader::start(std::string_view line) {
     const char separator = separator_of(line, true);
     splitter_->split(line, separator, split_);
-    std::array<std::size_t, 6> found;
+    std::array<std::size_t, kEntryCount> found;
     found.fill(split_.size());
     for (std::size_t k = 0; k < kEntryRows.size(); ++k) {
         std::string wanted = folded(kEntryRows[k].name);

@@ -28,10 +28,11 @@ struct TableColumns {
 
 // What the first line told about the whole table.
 struct TableLayout {
-    std::vector<std::string> names;           // the input's columns, as the output heads them
-    std::array<std::size_t, 6> entry_column;  // where each entry of kEntryRows is among them
-    bool header = false;                      // the first line named the columns
-    char separator = ' ';                     // ',' ';' '\t', or ' ' for runs of blanks
+    std::vector<std::string> names;  // the input's columns, as the output heads them
+    // Where each entry of kEntryRows is among them.
+    std::array<std::size_t, kEntryCount> entry_column;
+    bool header = false;   // the first line named the columns
+    char separator = ' ';  // ',' ';' '\t', or ' ' for runs of blanks
 };
 
 struct TableRow {
@@ -76,7 +77,7 @@ private:
     LineSource lines_;
     TableColumns columns_;
     TableLayout layout_;
-    std::array<std::size_t, 6> order_;  // the entries in the order of their columns
+    std::array<std::size_t, kEntryCount> order_;  // the entries in the order of their columns
     TableRow row_;
     std::unique_ptr<FieldSplitter> splitter_;
     std::vector<std::string_view> split_;
