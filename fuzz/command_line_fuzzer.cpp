@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/calculation.h"
 #include "cli/command_line.h"
 #include "entries/entry_table.h"
 #include "oracle.h"
