@@ -85,68 +85,28 @@ struct WrittenRow {
     RangeMessage range;
 };
 
+// clang-format off
 constexpr std::array<WrittenRow, kEntryCount> kWrittenRows = {{
-    {{Entry::AirTemperature,
-      "T",
-      kPromptT,
-      &Entries::T,
-      nullptr,
-      -30.0,
-      50.0,
-      {},
+    {{Entry::AirTemperature, "T", kPromptT, &Entries::T, nullptr, -30.0, 50.0, {},
       "температура воздуха, °C"},
      {kTemperatureMust, "."}},
-    {{Entry::DewPoint,
-      "Td",
-      kPromptTD,
-      &Entries::TD,
-      nullptr,
-      -30.0,
-      50.0,
-      {},
+    {{Entry::DewPoint, "Td", kPromptTD, &Entries::TD, nullptr, -30.0, 50.0, {},
       "температура точки росы, °C"},
      {kTemperatureMust, "."}},
-    {{Entry::Cloudiness,
-      "n",
-      kPromptN,
-      &Entries::N,
-      nullptr,
-      0.0,
-      1.0,
-      {},
+    {{Entry::Cloudiness, "n", kPromptN, &Entries::N, nullptr, 0.0, 1.0, {},
       "степень облачности, доля неба"},
      {kCloudinessMust, ""}},
-    {{Entry::Latitude,
-      "lat",
-      kPromptGS,
-      nullptr,
-      &Entries::GS,
-      0.0,
-      90.0,
-      {},
+    {{Entry::Latitude, "lat", kPromptGS, nullptr, &Entries::GS, 0.0, 90.0, {},
       "географическая широта, целые градусы"},
      {kLatitudeMust, ""}},
-    {{Entry::SurfaceTemperature,
-      "T0",
-      kPromptT0,
-      &Entries::T0,
-      nullptr,
-      -50.0,
-      200.0,
-      {},
+    {{Entry::SurfaceTemperature, "T0", kPromptT0, &Entries::T0, nullptr, -50.0, 200.0, {},
       "температура излучающей поверхности, °C"},
      {kTemperatureMust, "."}},
-    {{Entry::Emissivity,
-      "eps",
-      kPromptD,
-      &Entries::D,
-      nullptr,
-      0.0,
-      1.0,
-      {},
+    {{Entry::Emissivity, "eps", kPromptD, &Entries::D, nullptr, 0.0, 1.0, {},
       "относительная излучательная способность"},
      {kEmissivityMust, ""}},
 }};
+// clang-format on
 
 constexpr auto kRangeMessages = [] {
     std::array<MadeText, kEntryCount> texts{};
@@ -172,7 +132,7 @@ constexpr std::array<EntryRow, kEntryCount> kEntryRows = [] {
     return rows;
 }();
 
-const std::string_view kLatitudeDataMessage = kLatitudeDataText.view();
+constexpr std::string_view kLatitudeDataMessage = kLatitudeDataText.view();
 
 constexpr std::array<QuantityRow, kQuantityCount> kQuantityRows = {{
     {"F1", &Quantities::F1},
