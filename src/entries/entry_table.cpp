@@ -134,6 +134,8 @@ constexpr std::array<EntryRow, kEntryCount> kEntryRows = [] {
 
 constexpr std::string_view kLatitudeDataMessage = kLatitudeDataText.view();
 
+// A quantity added to Quantities without its row here does not compile.
+static_assert(sizeof(Quantities) == kQuantityCount * sizeof(double));
 constexpr std::array<QuantityRow, kQuantityCount> kQuantityRows = {{
     {"F1", &Quantities::F1},
     {"KT", &Quantities::KT},
