@@ -296,7 +296,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } else {
         if (form == 1) arguments.emplace_back("--");
-        for (int i = 0; i < 6; ++i) {
+        for (std::size_t i = 0; i < kEntryCount; ++i) {
             std::string value = fuzz.ConsumeRandomLengthString(12);
             value.erase(std::remove(value.begin(), value.end(), '\0'), value.end());
             if (form == 2) {
@@ -341,7 +341,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         from = found + 1;
     }
     if (form == 1) {
-        for (std::size_t i = 0; i < 6; ++i) {
+        for (std::size_t i = 0; i < kEntryCount; ++i) {
             expect(command.values[i] == arguments[i + 1],
                    [&] { return describe("a value after -- taken for something else"); });
         }

@@ -6,7 +6,9 @@
 //              from a fraction of 2^64, or, with the mode's bit 1, read as decimals of the typed
 //              kind; GS from one byte), through the whole computation both ways, every quantity
 //              compared bit for bit, and through every kernel of vector lanes this processor
-//              runs.
+//              runs. With the mode's bit 2 instead: one of the sensitive entries of tests/data
+//              (a byte chooses it), each real entry moved by a signed byte's units in the last
+//              place.
 //   mode odd:  two extended operands (10 bytes each: 8 of significand, 2 of sign and exponent, the
 //              integer bit made consistent with the exponent as the unit stores it) and a double
 //              (8 bytes), through every operation both ways; and in the pair arithmetic, where the
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "model/effective_radiation_block.h"
 #include "oracle.h"
@@ -74,12 +77,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((mode & 1u) == 0) {
         const bool typed = (mode & 2u) != 0;
         effrad::Entries e;
-        e.T = in_range(take(data, size, 8), -30, 50, typed);
-        e.TD = in_range(take(data, size, 8), -30, 50, typed);
-        e.N = in_range(take(data, size, 8), 0, 1, typed);
-        e.GS = static_cast<std::int16_t>(take(data, size, 1) % 91);
-        e.T0 = in_range(take(data, size, 8), -50, 200, typed);
-        e.D = in_range(take(data, size, 8), 0, 1, typed);
+        if ((mode & 4u) != 0) {
+            // Next to the entries whose flux hangs on the last bit (tests/data): one of them, each
+            // real entry moved by up to 128 units in its last place.
+            static const std::vector<effrad::Entries> sensitive = sensitive_entries();
+            e = sensitive[take(data, size, 1) % sensitive.size()];
+            for (double effrad::Entries::*field :
+                 {&effrad::Entries::T, &effrad::Entries::TD, &effrad::Entries::N,
+                  &effrad::Entries::T0, &effrad::Entries::D}) {
+                const auto steps = static_cast<std::int8_t>(take(data, size, 1));
+                e.*field = std::bit_cast<double>(std::bit_cast<std::uint64_t>(e.*field) +
+                                                 static_cast<std::uint64_t>(steps));
+            }
+        } else {
+            e.T = in_range(take(data, size, 8), -30, 50, typed);
+            e.TD = in_range(take(data, size, 8), -30, 50, typed);
+            e.N = in_range(take(data, size, 8), 0, 1, typed);
+            e.GS = static_cast<std::int16_t>(take(data, size, 1) % 91);
+            e.T0 = in_range(take(data, size, 8), -50, 200, typed);
+            e.D = in_range(take(data, size, 8), 0, 1, typed);
+        }
         const effrad::Quantities soft = effrad::compute_effective_radiation_software(e);
         const effrad::Quantities unit = effrad::compute_effective_radiation_x87(e);
         const auto describe = [&](const char* path, double F0) {

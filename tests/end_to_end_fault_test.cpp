@@ -22,6 +22,7 @@
 
 #include "support/cat.h"
 #include "support/child_process.h"
+#include "support/dialogue_texts.h"
 #include "support/pty_session.h"
 #include "support/virtual_terminal.h"
 
@@ -36,7 +37,13 @@ using test_support::cat;
 using test_support::ended_by_hang_up;
 using test_support::exited_with;
 using test_support::is_raw;
+using test_support::kHeader;
 using test_support::killed_by;
+using test_support::kPrompts;
+using test_support::kQuestion;
+using test_support::kRule;
+using test_support::kWorkedExample;
+using test_support::kWorkedExampleResult;
 using test_support::PtyOptions;
 using test_support::PtySession;
 using test_support::same_settings;
@@ -49,17 +56,7 @@ constexpr int kValueColumn = 41;  // typing starts in column 42
 constexpr int kFirstPromptRow = 3;
 constexpr int kQuestionRow = 13;  // after a cycle without rejected entries
 constexpr int kResultRow = 10;
-constexpr std::array<std::string_view, 6> kPrompts = {
-    "1. Температура воздуха T, °C:            ", "2. Температура точки росы Td, °C:        ",
-    "3. Степень облачности 0<n<1:             ", "4. Географическая широта [0;90]:         ",
-    "5. Температура изл. поверхности T0, °C:  ", "6. Отн. излучательная способность [0;1]: ",
-};
-constexpr std::string_view kHeader = "Введите данные для расчета:";
-constexpr std::string_view kRule = "---------------------------------------------------";
-constexpr std::string_view kQuestion = "Выполнить еше один расчет (Y/N)? ";
 constexpr int kQuestionLength = 33;
-constexpr std::string_view kWorkedExampleResult = "Поток эффективного излучетния F =   95.78 Вт/м2";
-constexpr std::array<std::string_view, 6> kWorkedExample = {"20", "10", "0.5", "45", "25", "0.95"};
 
 std::string trimmed(std::string text) {
     while (!text.empty() && text.back() == ' ')
@@ -458,8 +455,7 @@ constexpr std::chrono::seconds kPipedLimit{60};
 // The transcript of the first worked example, answered with "n", with `before` in front of its
 // first prompt.
 std::string worked_example_transcript(std::string_view before = {}) {
-    std::string text = cat("Рассчет эффективного излучения.      v.01 (alpha)\n\n\n", kHeader, "\n",
-                           kRule, "\n", before);
+    std::string text = cat(test_support::kBanner, "\n\n\n", kHeader, "\n", kRule, "\n", before);
     for (std::size_t i = 0; i < kWorkedExample.size(); ++i)
         text += cat(kPrompts[i], kWorkedExample[i], "\n");
     return cat(text, kRule, "\n", kWorkedExampleResult, "\n", kRule, "\n\n", kQuestion, "n\n");
@@ -581,14 +577,13 @@ TEST(EndToEndFaultPipe, InputEndingInsideAUtf8Character) {
     };
     const Case cases[] = {
         {"at an entry, after a digit", "20\n1\xe2\x82",
-         cat("Рассчет эффективного излучения.      v.01 (alpha)\n\n\n", kHeader, "\n", kRule, "\n",
-             kPrompts[0], "20\n", kPrompts[1], "1?\n",
-             "Ошибка при вводе данных. Нужно ввести число.\n", kPrompts[1], "\n"),
+         cat(test_support::kBanner, "\n\n\n", kHeader, "\n", kRule, "\n", kPrompts[0], "20\n",
+             kPrompts[1], "1?\n", "Ошибка при вводе данных. Нужно ввести число.\n", kPrompts[1],
+             "\n"),
          1},
         {"at an entry, a lead byte alone", "\xd0",
-         cat("Рассчет эффективного излучения.      v.01 (alpha)\n\n\n", kHeader, "\n", kRule, "\n",
-             kPrompts[0], "?\n", "Ошибка при вводе данных. Нужно ввести число.\n", kPrompts[0],
-             "\n"),
+         cat(test_support::kBanner, "\n\n\n", kHeader, "\n", kRule, "\n", kPrompts[0], "?\n",
+             "Ошибка при вводе данных. Нужно ввести число.\n", kPrompts[0], "\n"),
          1},
         {"at the question, after n", cat(kPipedWorkedExample, "n\xd0"),
          cat(without_answer, "n?\n", "Нужно ввести один из прделоженных варианторв (Y/N).\n",

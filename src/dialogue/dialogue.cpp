@@ -7,6 +7,11 @@ namespace effrad {
 
 namespace {
 
+// The dialogue's texts are the system's own and are kept exactly, spelling included: "Рассчет",
+// "излучетния", "еше", "прделоженных", "варианторв" are not typos to fix. The prompts and range
+// messages live in entries/entry_table.cpp. Dialogue.WholeRunWithItsColoursAndRepeatQuestion and
+// EntryTable.RangeMessagesAreTheDialoguesTexts pin every one of them (tests/support/
+// dialogue_texts.h spells them out).
 constexpr auto kBanner = "Рассчет эффективного излучения.      v.01 (alpha)"_cp866;
 constexpr auto kHeader = "Введите данные для расчета:"_cp866;
 constexpr auto kRule = "---------------------------------------------------"_cp866;

@@ -6,10 +6,10 @@
 
 #include "console/console.h"
 #include "console/keyboard_lines.h"
+#include "dialogue/number_entry.h"
 #include "entries/entry_table.h"
 #include "entries/exit_status.h"
 #include "model/effective_radiation.h"
-#include "dialogue/number_entry.h"
 
 namespace effrad {
 
@@ -37,6 +37,8 @@ private:
     // cycle asks for all of them again.
     Entries entries_;
     Quantities quantities_;
+    // M_MSG, M_OTV, M_EXIT and M_EXIT_CH are the system's own names for its dialogue buffers and
+    // flags, kept on purpose: not to be renamed.
     std::string M_MSG;  // the prompt handed to the number entry
     std::string M_OTV;  // the answer to the repeat question
     bool M_EXIT = false;

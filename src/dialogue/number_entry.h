@@ -36,6 +36,9 @@ private:
     std::size_t position_ = 0;
 };
 
+// INP_CHREAL, INP_CHINTEGER, INP_TEXT and OUT_1 are the system's own names for its entry procedures
+// and their parameters, kept on purpose: not to be renamed.
+
 // Write the prompt INP_TEXT, read a number into OUT_1; on anything else the entry message, the
 // rest of the line dropped, and the prompt again. False when the input ended first.
 bool INP_CHREAL(Console& console, LineReader& reader, std::string_view INP_TEXT, double& OUT_1);

@@ -9,7 +9,10 @@
 
 namespace effrad {
 
-// The six values the user enters, already checked against their ranges.
+// The six values the user enters, already checked against their ranges. The short upper-case
+// names here and in Quantities (TD, N, GS, D; F1, KT, ...) are the system's own names for its
+// variables, kept on purpose: not to be renamed. Interfaces name the entries
+// T, Td, n, lat, T0, eps (kEntryRows in entries/entry_table.h).
 struct Entries {
     double T = 0.0;       // air temperature, °C, -30..50
     double TD = 0.0;      // dew point, °C, -30..50

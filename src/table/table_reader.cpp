@@ -298,8 +298,8 @@ bool TableReader::start(std::string_view line) {
     splitter_->split(line, candidate, split_);
 
     // Where each entry's name is: every column that names it.
-    std::array<std::vector<std::size_t>, 6> found;
-    std::array<std::string, 6> wanted;
+    std::array<std::vector<std::size_t>, kEntryCount> found;
+    std::array<std::string, kEntryCount> wanted;
     for (std::size_t k = 0; k < kEntryRows.size(); ++k) {
         wanted[k] = kEntryRows[k].name;
         for (const auto& [entry, name] : options_.columns.aliases) {

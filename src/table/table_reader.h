@@ -41,8 +41,9 @@ struct TableInput {
 
 // What the first line told about the whole table.
 struct TableLayout {
-    std::vector<std::string> names;           // the input's columns, as the output heads them
-    std::array<std::size_t, 6> entry_column;  // where each entry of kEntryRows is among them
+    std::vector<std::string> names;  // the input's columns, as the output heads them
+    // Where each entry of kEntryRows is among them.
+    std::array<std::size_t, kEntryCount> entry_column;
     TableFormat format;
 };
 
@@ -102,7 +103,7 @@ private:
     LineSource lines_;
     TableInput options_;
     TableLayout layout_;
-    std::array<std::size_t, 6> order_;  // the entries in the order of their columns
+    std::array<std::size_t, kEntryCount> order_;  // the entries in the order of their columns
     TableRow row_;
     std::unique_ptr<FieldSplitter> splitter_;
     std::vector<std::string_view> split_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/memory_streams.h"
+#include "support/test_data.h"
 
 namespace effrad {
 namespace {
@@ -23,6 +24,17 @@ Outcome calculate(std::vector<std::string_view> values) {
     MemorySink out, errors;
     const int status = exit_code(run_calculation(values, out, errors));
     return {status, out.text, errors.text};
+}
+
+// Each worked example, typed as written, prints its flux as the dialogue shows it, without the
+// leading blanks.
+TEST(Calculation, WorkedExamplesPrintTheirShownFlux) {
+    for (const test_support::WorkedExample& ex : test_support::worked_examples()) {
+        const Outcome got = calculate({ex.typed.begin(), ex.typed.end()});
+        EXPECT_EQ(got.status, 0);
+        EXPECT_EQ(got.out, std::string(ex.shown) + "\n");
+        EXPECT_EQ(got.errors, "");
+    }
 }
 
 TEST(Calculation, PrintsTheFluxOrWhatIsWrongWithEachValue) {

@@ -100,6 +100,35 @@ TEST(LineEditor, EditsAcrossWrappedRowsAfterTheScreenScrolled) {
     EXPECT_EQ(editor.line(), "");
 }
 
+// When the screen scrolled the line's first row out above the text area, its first characters
+// have no cell: editing them changes the line but draws nothing, and the rows still on screen keep
+// the characters they show. (Their cells lie less than a row above the area, so the row of a cell
+// must be rounded down, not towards zero, or they land on the top row.)
+TEST(LineEditor, CharactersScrolledOutAboveTheAreaAreNotDrawn) {
+    Screen screen(5, 3);
+    screen.put("\r\n\r\n> ");  // the line starts on the bottom row, column 2
+    LineEditor editor(screen);
+    type(editor, "abcdefghijklmn");  // "abc" and the prompt scroll out: three scrolls
+    EXPECT_EQ(screen.scroll_count(), 3);
+    EXPECT_EQ(row_text(screen, 0), "defgh");
+
+    editor.apply(kHome);
+    EXPECT_EQ(screen.cursor(), (Position{0, 0}));
+    type(editor, "XYZ");
+    EXPECT_EQ(editor.line(), "XYZdefghijklmn");
+    EXPECT_EQ(row_text(screen, 0), "defgh");
+    EXPECT_EQ(row_text(screen, 1), "ijklm");
+    EXPECT_EQ(screen.cursor(), (Position{0, 0}));
+    type(editor, "W");  // over the first character still on screen
+    EXPECT_EQ(row_text(screen, 0), "Wefgh");
+    EXPECT_EQ(screen.cursor(), (Position{1, 0}));
+
+    editor.apply(kErase);
+    EXPECT_EQ(editor.line(), "");
+    for (int y = 0; y < 3; ++y)
+        EXPECT_EQ(row_text(screen, y), "     ") << "row " << y;
+}
+
 // Enter with the cursor anywhere in a line that wraps onto a second row: the line end follows the
 // line's last character, so what is written next starts on the row below it and covers nothing
 // typed. On a screen of two rows that row lies below the bottom: the screen scrolls once.

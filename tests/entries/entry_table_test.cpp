@@ -9,15 +9,48 @@
 #include <string>
 #include <vector>
 
+#include "support/dialogue_texts.h"
+
 namespace effrad {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// The range messages are made from the bounds; they must stay the dialogue's texts byte for byte
+// (CP866 to UTF-8 is one to one, so equal UTF-8 means equal bytes), and the prompts with them.
+TEST(EntryTable, RangeMessagesAreTheDialoguesTexts) {
+    using namespace test_support;
+    struct Case {
+        Entry entry;
+        std::string_view name;
+        std::string_view message;
+    };
+    const Case cases[] = {
+        {Entry::AirTemperature, "T", kAirMessage},
+        {Entry::DewPoint, "Td", kAirMessage},
+        {Entry::Cloudiness, "n", kCloudMessage},
+        {Entry::Latitude, "lat", kLatitudeMessage},
+        {Entry::SurfaceTemperature, "T0", kSurfaceMessage},
+        {Entry::Emissivity, "eps", kEmissivityMessage},
+    };
+    ASSERT_EQ(std::size(cases), kEntryRows.size());
+    for (std::size_t k = 0; k < kEntryRows.size(); ++k) {
+        const EntryRow& row = kEntryRows[k];
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(&entry_row(cases[k].entry), &row);
+        EXPECT_EQ(row.name, cases[k].name);
+        EXPECT_EQ(utf8_message(row.message), cases[k].message);
+        EXPECT_EQ(utf8_message(row.prompt), kPrompts[k]);
+    }
+    EXPECT_EQ(utf8_message(kLatitudeDataMessage),
+              "Географическая широта должна находиться в диапазоне [-90;90]");
+    EXPECT_EQ(utf8_message(kEntryMessage), kNotANumberMessage);
+}
+
 // What the Python module asks of six numbers: the first refused one, by index and message.
 TEST(EntryTable, CheckValuesNamesTheFirstRefusedEntry) {
     struct Case {
-        std::array<double, 6> values;
+        std::array<double, kEntryCount> values;
         bool check_ranges;
         std::optional<std::size_t> index;
         std::string message;  // UTF-8
@@ -46,11 +79,11 @@ TEST(EntryTable, CheckValuesNamesTheFirstRefusedEntry) {
         EXPECT_EQ(refused->index, *c.index);
         EXPECT_EQ(utf8_message(refused->message), c.message);
     }
-    const Entries entries = entries_of(std::array<double, 6>{20, 10, 0.5, 45, 25, 0.95});
+    const Entries entries = entries_of(std::array<double, kEntryCount>{20, 10, 0.5, 45, 25, 0.95});
     EXPECT_EQ(entries.GS, 45);
     EXPECT_EQ(entries.D, 0.95);
-    EXPECT_EQ(entries_of(std::array<double, 6>{20, 10, 0.5, -33.9, 25, 0.95}).GS, 33);
-    EXPECT_EQ(entries_of(std::array<double, 6>{20, 10, 0.5, 55.75, 25, 0.95}).GS, 55);
+    EXPECT_EQ(entries_of(std::array<double, kEntryCount>{20, 10, 0.5, -33.9, 25, 0.95}).GS, 33);
+    EXPECT_EQ(entries_of(std::array<double, kEntryCount>{20, 10, 0.5, 55.75, 25, 0.95}).GS, 55);
 }
 
 // Many rows at once (the Python module's arrays): the rows check_values accepts, and their
@@ -81,7 +114,7 @@ TEST(EntryTable, AcceptedEntriesOfManyRowsAreThoseOfEachRow) {
 }
 
 TEST(EntryTable, DataTakesARealLatitudeAsTheWholeDegreesBelowItsAbsoluteValue) {
-    const EntryRow& lat = kEntryRows[3];
+    const EntryRow& lat = entry_row(Entry::Latitude);
     struct Case {
         const char* token;
         std::optional<double> degree;
@@ -116,9 +149,10 @@ TEST(EntryTable, DataTakesARealLatitudeAsTheWholeDegreesBelowItsAbsoluteValue) {
     EXPECT_EQ(check_data_entry(lat, "45,0").message, kEntryMessage);
     for (const char* missing : {"", "NA", "na", "N/A", "NaN", "nan", "null", "NULL"}) {
         SCOPED_TRACE(missing);
-        EXPECT_EQ(check_data_entry(kEntryRows[0], missing).message, kMissingMessage);
+        EXPECT_EQ(check_data_entry(entry_row(Entry::AirTemperature), missing).message,
+                  kMissingMessage);
     }
-    EXPECT_EQ(check_data_entry(kEntryRows[0], "nana").message, kEntryMessage);
+    EXPECT_EQ(check_data_entry(entry_row(Entry::AirTemperature), "nana").message, kEntryMessage);
     // The dialogue's own check keeps its syntax: no real latitude there.
     EXPECT_EQ(check_entry(lat, "45.0").message, kEntryMessage);
 }

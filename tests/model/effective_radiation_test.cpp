@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <vector>
 
-// Every expected double in this file was derived independently of this code, by an exact model of
-// the arithmetic: rational numbers, every operation rounded to a 64-bit significand (nearest, ties
-// to even), each stored quantity rounded to a 53-bit significand, the constants rounded to 64 bits
-// from their decimals and the entries being the doubles nearest to the decimals written here. The
-// worked examples also agree with their published six-decimal values (F0 95.776586, 92.222442,
-// -38.722867, 2642.762937).
+#include "support/test_data.h"
+
+// Every expected double in this file and in tests/data/worked_examples.csv was derived
+// independently of this code, by an exact model of the arithmetic: rational numbers, every
+// operation rounded to a 64-bit significand (nearest, ties to even), each stored quantity rounded
+// to a 53-bit significand, the constants rounded to 64 bits from their decimals and the entries
+// being the doubles nearest to the decimals written here.
 
 namespace effrad {
 namespace {
@@ -24,40 +25,18 @@ namespace {
 
 // ---- Worked examples, to the last bit -------------------------------------------------------
 
-struct WorkedExample {
-    Entries in;
-    Quantities out;
-};
-
 TEST(EffectiveRadiation, WorkedExamplesToTheLastBit) {
-    const std::vector<WorkedExample> examples = {
-        // T, TD, N, GS, T0, D  ->  F1, KT, KV, COB, KOB, F0
-        {{20.0, 10.0, 0.5, 45, 25.0, 0.95},
-         {0x1.a2bcff2b8598cp+8, 0x1.d4eb3d2ab2f69p+4, 0x1.a7ef9db22d0e5p-3, 0x1.6666666666666p-1,
-          0x1.a666666666666p-1, 0x1.7f1b396c3847bp+6}},
-        {{10.0, 2.0, 0.0, 60, 12.0, 0.9},
-         {0x1.6c75a46a84783p+8, 0x1.4d05545ff2f7bp+3, 0x1.02a9930be0dedp-2, 0x1.851eb851eb852p-1,
-          0x1.0000000000000p+0, 0x1.70e3c7ee031edp+6}},
-        {{25.0, 18.0, 0.3, 10, 5.0, 0.97},
-         {0x1.c00bb2fe30c82p+8, -0x1.b29f37a608b43p+6, 0x1.4a8c154c985f0p-3, 0x1.199999999999ap-1,
-          0x1.e6a7ef9db22d1p-1, -0x1.35c86e6609548p+5}},
-        {{-30.0, 50.0, 1.0, 90, 200.0, 1.0},
-         {0x1.8c60e8fbfda7dp+7, 0x1.4a70630f06585p+11, -0x1.5810624dd2f1bp-6, 0x1.a3d70a3d70a3dp-1,
-          0x1.70a3d70a3d70cp-3, 0x1.4a5869fa2270bp+11}},
-        {{50.0, -30.0, 1.0, 74, -50.0, 0.0},
-         {0x1.35267b8d9883ep+9, -0x1.ddb49553a99adp+8, 0x1.bd70a3d70a3d7p-2, 0x1.999999999999ap-1,
-          0x1.9999999999998p-3, -0.0}},
-    };
-    for (const WorkedExample& ex : examples) {
-        SCOPED_TRACE(describe(ex.in));
-        const Quantities q = compute_effective_radiation(ex.in);
-        EXPECT_EQ(q.F1, ex.out.F1);
-        EXPECT_EQ(q.KT, ex.out.KT);
-        EXPECT_EQ(q.KV, ex.out.KV);
-        EXPECT_EQ(q.COB, ex.out.COB);
-        EXPECT_EQ(q.KOB, ex.out.KOB);
-        EXPECT_EQ(q.F0, ex.out.F0);
-        EXPECT_EQ(std::signbit(q.F0), std::signbit(ex.out.F0));
+    ASSERT_FALSE(test_support::worked_examples().empty());
+    for (const test_support::WorkedExample& ex : test_support::worked_examples()) {
+        SCOPED_TRACE(describe(ex.entries));
+        const Quantities q = compute_effective_radiation(ex.entries);
+        EXPECT_EQ(q.F1, ex.quantities.F1);
+        EXPECT_EQ(q.KT, ex.quantities.KT);
+        EXPECT_EQ(q.KV, ex.quantities.KV);
+        EXPECT_EQ(q.COB, ex.quantities.COB);
+        EXPECT_EQ(q.KOB, ex.quantities.KOB);
+        EXPECT_EQ(q.F0, ex.quantities.F0);
+        EXPECT_EQ(std::signbit(q.F0), std::signbit(ex.quantities.F0));
     }
 }
 

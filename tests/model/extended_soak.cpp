@@ -1,9 +1,9 @@
-// The long comparison of the software extended arithmetic with the x87 unit: random operands of
-// every operation (SoftExtended, and the pair arithmetic where it decides), and random admissible
-// entries through the whole computation (SoftExtended one at a time, and every kernel of vector
-// lanes this processor runs, a batch at a time), until the count asked for; stops at the first
-// difference.
-// Usage: effrad_extended_soak COUNT [SEED]   (COUNT comparisons in all, model entries included)
+// The long comparison of the software extended arithmetic with the x87 unit: first the sensitive
+// entries of tests/data, then random operands of every operation (SoftExtended, and the pair
+// arithmetic where it decides), and random admissible entries through the whole computation
+// (SoftExtended one at a time, and every kernel of vector lanes this processor runs, a batch at a
+// time), until the count asked for; stops at the first difference. Usage: effrad_extended_soak
+// COUNT [SEED]   (COUNT comparisons in all, model entries included)
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -41,6 +41,24 @@ int main(int argc, char** argv) {
     std::uint64_t lanes_done = 0;
     std::vector<effrad::Entries> batch(4096);
     std::vector<effrad::Quantities> batch_out(batch.size());
+    // The entries whose flux hangs on the last bit, one at a time and through every kernel.
+    const std::vector<effrad::Entries> sensitive = sensitive_entries();
+    std::vector<effrad::Quantities> sensitive_out(sensitive.size());
+    for (const effrad::block::Lanes& kernel : effrad::block::usable_kernels()) {
+        effrad::block::compute_entries(sensitive, sensitive_out, kernel.compute);
+        for (std::size_t i = 0; i < sensitive.size(); ++i) {
+            const effrad::Entries& e = sensitive[i];
+            const effrad::Quantities unit = effrad::compute_effective_radiation_x87(e);
+            if (!same_bits(sensitive_out[i], unit) ||
+                !same_bits(effrad::compute_effective_radiation_software(e), unit)) {
+                static_cast<void>(std::fprintf(stderr,
+                                               "%d lanes: sensitive entries differ: %a %a %a %d %a "
+                                               "%a\n",
+                                               kernel.width, e.T, e.TD, e.N, e.GS, e.T0, e.D));
+                return 1;
+            }
+        }
+    }
     while (done < count) {
         const std::uint64_t r0 = random();
         const std::uint64_t r1 = random();

@@ -1,6 +1,7 @@
-// The texts of the dialogue as a user reads them (UTF-8), and the first worked example, written
-// once for every test of the dialogue: in process, through pipes and on a terminal. They are
-// spelled out here, never taken from the program, so that the tests check the program's texts.
+// The texts of the dialogue as a user reads them (UTF-8), written once for every test of the
+// dialogue: in process, through pipes and on a terminal, and the first worked example
+// (tests/data/worked_examples.csv). They are spelled out here, never taken from the program, so
+// that the tests check the program's texts.
 #pragma once
 
 #include <array>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "support/cat.h"
+#include "support/test_data.h"
 
 namespace effrad::test_support {
 
@@ -45,10 +47,15 @@ inline constexpr std::string_view kQuestion = "Выполнить еше оди�
 inline constexpr std::string_view kAnswerMessage =
     "Нужно ввести один из прделоженных варианторв (Y/N).";
 
-// The first worked example: T, Td, n, latitude, T0 and d, and the result line they give.
-inline constexpr std::array<std::string_view, 6> kWorkedExample = {"20", "10", "0.5",
-                                                                   "45", "25", "0.95"};
-inline const std::string kWorkedExampleResult = result_line("   95.78");
+// The flux as the result line shows it: right-aligned in 8 columns.
+inline std::string shown_flux(std::string_view shown) {
+    return cat(std::string(shown.size() < 8 ? 8 - shown.size() : 0, ' '), shown);
+}
+
+// The first worked example: T, Td, n, latitude, T0 and d as typed, and the result line they give.
+inline const std::array<std::string_view, 6> kWorkedExample = worked_examples().front().typed;
+inline const std::string kWorkedExampleResult =
+    result_line(shown_flux(worked_examples().front().shown));
 
 // The worked example's values from entry `from` on as input lines, each ended by `line_end`.
 inline std::string worked_example_lines(std::string_view line_end, std::size_t from = 0) {

@@ -12,6 +12,7 @@
 #include "model/effective_radiation.h"
 #include "model/pair_extended.h"
 #include "model/soft_extended.h"
+#include "support/test_data.h"
 
 namespace effrad::test_support {
 
@@ -172,33 +173,14 @@ inline double double_operand(std::uint64_t bits, std::uint64_t more) {
     return d;
 }
 
-// The worked examples and the entries where the extended arithmetic is most easily lost (those of
-// the model's tests), and some far outside the ranges.
+// The entries where the extended arithmetic is most easily lost (tests/data/sensitive_entries.csv,
+// the worked examples among them), and some far outside the ranges.
 inline std::vector<Entries> sensitive_entries() {
-    return {
-        {20.0, 10.0, 0.5, 45, 25.0, 0.95},
-        {10.0, 2.0, 0.0, 60, 12.0, 0.9},
-        {25.0, 18.0, 0.3, 10, 5.0, 0.97},
-        {-30.0, 50.0, 1.0, 90, 200.0, 1.0},
-        {50.0, -30.0, 1.0, 74, -50.0, 0.0},
-        {38.7, -6.8, 0.14, 15, 92.7, 0.56},
-        {38.5, -24.7, 0.86, 58, -47.1, 0.99},
-        {-10.5, 16.0, 0.53, 43, 132.4, 0.29},
-        {48.4, -20.6, 0.42, 43, -12.0, 0.49},
-        {35.6, 10.7, 0.89, 90, 41.3, 0.5},
-        {20.0, 10.0, 0.4, 0, 25.0, 0.95},
-        {-10.0, -15.0, 0.95, 60, -20.0, 0.8},
-        {45.6, 33.0, 0.84, 20, -43.9, 0.68},
-        {-14.5, 43.7, 0.09, 30, 81.5, 0.99},
-        {44.5, 26.0, 0.76, 12, 21.5, 0.17},
-        {10.6, 11.1, 0.818, 62, -3.8, 0.76},
-        {37.2, -24.2, 0.2, 38, 1.0, 0.7},
-        {30.0, 20.0, 0.0, 0, -20.0, 0.0},
-        {-5.0, -10.0, 0.9, 80, -5.0, 0.0},
-        // Far outside the ranges: infinities and NaNs through every formula.
-        {1e300, 0.0, 1e300, 0, -1e300, 1e300},
-        {1e80, 46.31578947368421, 0.5, 45, 1e80, 0.0},
-    };
+    std::vector<Entries> entries = sensitive_data_entries();
+    // Far outside the ranges: infinities and NaNs through every formula.
+    entries.push_back({1e300, 0.0, 1e300, 0, -1e300, 1e300});
+    entries.push_back({1e80, 46.31578947368421, 0.5, 45, 1e80, 0.0});
+    return entries;
 }
 
 // Entries within the program's ranges: as typed (a few decimals, the nearest double), or any

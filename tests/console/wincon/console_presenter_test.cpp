@@ -73,6 +73,28 @@ TEST(ConsolePresenter, AResizedBufferIsFoundAndDrawnInTheNewWindow) {
     EXPECT_TRUE(shows(rig.buffer, rig.console.screen()));
 }
 
+// Only the buffer's height changed (its width is the same), with no event: lower, still holding
+// the old text area, or taller with the window further down. Either is noticed at the next write
+// request, and the text area drawn in the new window, without a call refused.
+TEST(ConsolePresenter, ABufferOfAnotherHeightOnlyIsFoundAndDrawnInTheNewWindow) {
+    const struct {
+        const char* what;
+        int height;
+        CellRect window;
+    } cases[] = {
+        {"lower", 130, CellRect{0, 0, 79, 24}},
+        {"taller", 400, CellRect{0, 200, 79, 224}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        rig.buffer.resize(80, c.height, c.window);
+        rig.console.write("12");
+        EXPECT_TRUE(shows(rig.buffer, rig.console.screen()));
+        EXPECT_EQ(rig.buffer.refusals, 0);
+    }
+}
+
 // The buffer shrinks while a write request is carried out, after its size was read: the call
 // that reaches beyond it is refused, and the request is drawn again in the new window.
 TEST(ConsolePresenter, ACallRefusedOnAShrunkBufferIsDrawnAgain) {
