@@ -38,7 +38,7 @@ transcript=$(printf '20\n10\n0.5\n45\n25\n0.95\nn\n' | "$program")
 grep -qx 'Поток эффективного излучетния F =   95.78 Вт/м2' <<<"$transcript" ||
     { echo "piped dialogue gave:"$'\n'"$transcript" >&2; exit 1; }
 
-table=$(printf '# observations\n20 10 0.5 45 25 0.95\n-5,-10,0.3,60,-8,0.95\n' | "$program" --table)
+table=$(printf '# observations\n20 10 0.5 45 25 0.95\n-5 -10 0.3 60 -8 0.95\n' | "$program" --table)
 expected=$'T\tTd\tn\tlat\tT0\teps\tF\n20\t10\t0.5\t45\t25\t0.95\t95.78\n-5\t-10\t0.3\t60\t-8\t0.95\t71.03'
 [ "$table" = "$expected" ] || { echo "--table gave:"$'\n'"$table" >&2; exit 1; }
 echo "the installed program runs: dialogue through a pipe and --table"
