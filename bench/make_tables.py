@@ -64,7 +64,7 @@ def admissible(rng: random.Random, index: int) -> list[str]:
     t = rng.uniform(-30.0, 50.0)
     td = max(-30.0, t - rng.uniform(0.0, 20.0))
     n = rng.randrange(0, 101) / 100
-    # Latitudes as station lists give them: two decimals, a quarter of them in the south, some whole.
+    # Latitudes as station lists give them: two decimals, an eighth in the south, some whole.
     lat = rng.uniform(-90.0, 90.0) if rng.random() < 0.25 else rng.uniform(0.0, 90.0)
     lat_text = f"{lat:.0f}" if rng.random() < 0.2 else f"{lat:.2f}"
     t0 = rng.uniform(-50.0, 70.0)
