@@ -251,8 +251,9 @@ const TableRow* TableReader::next() {
                 !content.empty() && content.front() == '#' && (!started_ || !layout_.format.header);
             if ((content.empty() && !tab_row) || comment) continue;
             // Where quotes are read, a quoted field may hold line ends: the record goes on.
-            const char separator = started_ ? (layout_.format.quoting ? layout_.format.separator : 0)
-                                            : separator_of(trim(line, false), options_.header);
+            const char separator = started_
+                                       ? (layout_.format.quoting ? layout_.format.separator : 0)
+                                       : separator_of(trim(line, false), options_.header);
             if ((separator == ',' || separator == ';') &&
                 line.find('"') != std::string_view::npos) {
                 record = read_record(line, read->end, separator);
@@ -309,22 +310,22 @@ enum class QuoteState { FieldStart, Unquoted, Quoted, QuoteInQuoted };
 QuoteState after(std::string_view text, char separator, QuoteState state) {
     for (const char c : text) {
         switch (state) {
-        case QuoteState::FieldStart:
-            state = c == '"'         ? QuoteState::Quoted
-                    : c == separator ? QuoteState::FieldStart
-                                     : QuoteState::Unquoted;
-            break;
-        case QuoteState::Unquoted:
-            if (c == separator) state = QuoteState::FieldStart;
-            break;
-        case QuoteState::Quoted:
-            if (c == '"') state = QuoteState::QuoteInQuoted;
-            break;
-        case QuoteState::QuoteInQuoted:
-            state = c == '"'         ? QuoteState::Quoted
-                    : c == separator ? QuoteState::FieldStart
-                                     : QuoteState::Unquoted;
-            break;
+            case QuoteState::FieldStart:
+                state = c == '"'         ? QuoteState::Quoted
+                        : c == separator ? QuoteState::FieldStart
+                                         : QuoteState::Unquoted;
+                break;
+            case QuoteState::Unquoted:
+                if (c == separator) state = QuoteState::FieldStart;
+                break;
+            case QuoteState::Quoted:
+                if (c == '"') state = QuoteState::QuoteInQuoted;
+                break;
+            case QuoteState::QuoteInQuoted:
+                state = c == '"'         ? QuoteState::Quoted
+                        : c == separator ? QuoteState::FieldStart
+                                         : QuoteState::Unquoted;
+                break;
         }
     }
     return state;
@@ -351,6 +352,7 @@ TableReader::Record TableReader::read_record(std::string_view& line, std::string
         ++number_;
         if (read->too_long) {
             record = Record::TooLong;
+            kept = false;
             break;
         }
         std::string_view more = read->text;

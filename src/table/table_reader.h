@@ -114,8 +114,8 @@ private:
     TableRow row_;
     std::unique_ptr<FieldSplitter> splitter_;
     std::vector<std::string_view> split_;
-    std::string decoded_;  // a line in a single-byte encoding, as UTF-8
-    std::string decimal_;  // a value with its decimal comma made a point
+    std::string decoded_;          // a line in a single-byte encoding, as UTF-8
+    std::string decimal_;          // a value with its decimal comma made a point
     std::string record_;           // a record of several lines, as UTF-8
     std::string record_original_;  // and as it came
     std::string header_line_;
