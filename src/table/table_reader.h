@@ -21,7 +21,8 @@
 
 namespace effrad {
 
-// Lines longer than this are refused whole, so that memory stays bounded whatever the input.
+// Lines, and rows of several lines (a quoted field holding line ends), longer than this are refused
+// whole, so that memory stays bounded whatever the input.
 inline constexpr std::size_t kMaxTableLine = std::size_t{64} * 1024;
 
 struct TableColumns {
