@@ -225,7 +225,7 @@ const TableRow* TableReader::next() {
     if (!refusal_.empty()) return nullptr;
     if (number_ == 0 && !check_aliases()) return nullptr;
     while (const auto read = lines_.next()) {
-        ++number_;
+        first_ = ++number_;
         std::string_view line = read->text;
         row_.original = std::string_view(read->text.data(), read->text.size() + read->end.size());
         if (read->too_long) row_.original = {};  // only its start was kept
@@ -238,24 +238,9 @@ const TableRow* TableReader::next() {
             if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
         }
         if (static_cast<std::size_t>(number_) <= options_.skip) continue;
+        Record record = read->too_long ? Record::TooLong : Record::Whole;
         if (!read->too_long) {
-            if (options_.encoding == TextEncoding::Utf8) {
-                if (const std::size_t bad = invalid_utf8_at(line); bad != std::string_view::npos) {
-                    const std::size_t offset =
-                        read->offset + static_cast<std::size_t>(line.data() - read->text.data()) +
-                        bad;
-                    refusal_ = "строка " + std::to_string(number_) + ", байт " +
-                               std::to_string(offset) +
-                               " от начала: текст не в UTF-8; если файл в другой кодировке, "
-                               "укажите её: --encoding cp1251 (Windows, Excel) или "
-                               "--encoding cp866 (DOS)";
-                    return nullptr;
-                }
-            } else {
-                decoded_.clear();
-                append_decoded(decoded_, line, options_.encoding);
-                line = decoded_;
-            }
+            if (!decode(line, *read)) return nullptr;
             // Blank lines are passed over, but not a line of tabs where tabs separate the fields:
             // that is a row of empty fields. A line starting with # is a comment before the
             // header, and everywhere in a table without one.
@@ -265,27 +250,135 @@ const TableRow* TableReader::next() {
             const bool comment =
                 !content.empty() && content.front() == '#' && (!started_ || !layout_.format.header);
             if ((content.empty() && !tab_row) || comment) continue;
-            if (!started_) {
-                started_ = true;
-                if (!start(line)) {
-                    if (!refusal_.empty()) return nullptr;
-                    header_line_ = std::string(row_.original);
-                    row_.line = number_;
-                    row_.header = true;
-                    row_.fields.clear();
-                    row_.problems.clear();
-                    row_.entries.reset();
-                    return &row_;
-                }
+            // Where quotes are read, a quoted field may hold line ends: the record goes on.
+            const char separator = started_
+                                       ? (layout_.format.quoting ? layout_.format.separator : 0)
+                                       : separator_of(trim(line, false), options_.header);
+            if ((separator == ',' || separator == ';') &&
+                line.find('"') != std::string_view::npos) {
+                record = read_record(line, read->end, separator);
+                if (!refusal_.empty()) return nullptr;
             }
-        } else {
-            started_ = true;
         }
-        read_row(line, read->too_long);
+        if (record == Record::Whole && !started_) {
+            started_ = true;
+            if (!start(line)) {
+                if (!refusal_.empty()) return nullptr;
+                header_line_ = std::string(row_.original);
+                row_.line = first_;
+                row_.header = true;
+                row_.fields.clear();
+                row_.problems.clear();
+                row_.entries.reset();
+                return &row_;
+            }
+        }
+        started_ = true;
+        read_row(line, record);
         return &row_;
     }
     started_ = true;
     return nullptr;
+}
+
+bool TableReader::decode(std::string_view& line, const LineSource::Line& read) {
+    if (options_.encoding == TextEncoding::Utf8) {
+        if (const std::size_t bad = invalid_utf8_at(line); bad != std::string_view::npos) {
+            const std::size_t offset =
+                read.offset + static_cast<std::size_t>(line.data() - read.text.data()) + bad;
+            refusal_ = "строка " + std::to_string(number_) + ", байт " + std::to_string(offset) +
+                       " от начала: текст не в UTF-8; если файл в другой кодировке, "
+                       "укажите её: --encoding cp1251 (Windows, Excel) или "
+                       "--encoding cp866 (DOS)";
+            return false;
+        }
+        return true;
+    }
+    decoded_.clear();
+    append_decoded(decoded_, line, options_.encoding);
+    line = decoded_;
+    return true;
+}
+
+namespace {
+
+// Where a record separated by `separator` stands after some of its text, as Python's csv module
+// reads it: a quote opens a field only as its first character, "" inside is a quote, and after
+// the closing quote the field goes on unquoted up to the separator.
+enum class QuoteState { FieldStart, Unquoted, Quoted, QuoteInQuoted };
+
+QuoteState after(std::string_view text, char separator, QuoteState state) {
+    for (const char c : text) {
+        switch (state) {
+            case QuoteState::FieldStart:
+                state = c == '"'         ? QuoteState::Quoted
+                        : c == separator ? QuoteState::FieldStart
+                                         : QuoteState::Unquoted;
+                break;
+            case QuoteState::Unquoted:
+                if (c == separator) state = QuoteState::FieldStart;
+                break;
+            case QuoteState::Quoted:
+                if (c == '"') state = QuoteState::QuoteInQuoted;
+                break;
+            case QuoteState::QuoteInQuoted:
+                state = c == '"'         ? QuoteState::Quoted
+                        : c == separator ? QuoteState::FieldStart
+                                         : QuoteState::Unquoted;
+                break;
+        }
+    }
+    return state;
+}
+
+}  // namespace
+
+// When `line` (the current line, decoded) ends inside a quoted field, reads the next lines up to
+// the one where the quote closes, and makes `line` the whole record: its lines with the line ends
+// between them as they were, which belong to the field. A record longer than kMaxTableLine is not
+// kept, but its lines are still read to where it ends; a line too long inside it ends it there,
+// as its rest cannot be followed. At the end of the input the record is refused as open.
+TableReader::Record TableReader::read_record(std::string_view& line, std::string_view end,
+                                             char separator) {
+    QuoteState state = after(line, separator, QuoteState::FieldStart);
+    if (state != QuoteState::Quoted) return Record::Whole;
+    record_original_.assign(row_.original);
+    record_.assign(line);
+    record_.append(end);
+    bool kept = true;
+    std::size_t length = row_.original.size();  // the record as it came, so far
+    Record record = Record::OpenAtEnd;
+    while (const auto read = lines_.next()) {
+        ++number_;
+        if (read->too_long) {
+            record = Record::TooLong;
+            kept = false;
+            break;
+        }
+        std::string_view more = read->text;
+        if (!decode(more, *read)) return Record::Whole;
+        state = after(more, separator, state);
+        length += read->text.size();
+        if (length > kMaxTableLine) kept = false;
+        if (kept) {
+            record_ += more;
+            record_original_ += read->text;
+            record_original_ += read->end;
+        }
+        if (state != QuoteState::Quoted) {
+            record = kept ? Record::Whole : Record::TooLong;
+            break;
+        }
+        length += read->end.size();
+        if (kept) record_ += read->end;
+    }
+    if (!kept) {
+        record_.clear();
+        record_original_.clear();
+    }
+    line = record_;
+    row_.original = record_original_;
+    return record;
 }
 
 bool TableReader::start(std::string_view line) {
@@ -399,24 +492,30 @@ void TableReader::decide_decimal() {
     format.decimal = point && !comma ? '.' : ',';
 }
 
-void TableReader::read_row(std::string_view line, bool too_long) {
-    row_.line = number_;
+void TableReader::read_row(std::string_view line, Record record) {
+    row_.line = first_;
     row_.header = false;
     row_.problems.clear();
     row_.entries.reset();
-    const auto where = [this] { return "строка " + std::to_string(number_); };
+    const auto where = [this] { return "строка " + std::to_string(first_); };
     const TableFormat& format = layout_.format;
     const std::size_t expected = layout_.names.size();
 
-    if (too_long) {
-        row_.problems.push_back({RowReason::TooLong, where() + ": строка длиннее " +
-                                                         std::to_string(kMaxTableLine) + " байт"});
+    if (record == Record::TooLong) {
+        std::string problem = where() + ": строка длиннее ";
+        if (number_ > first_) {
+            problem = where() + ": запись до строки " + std::to_string(number_) +
+                      " включительно (концы строк внутри кавычек) длиннее ";
+        }
+        row_.problems.push_back(
+            {RowReason::TooLong, problem + std::to_string(kMaxTableLine) + " байт"});
         place_unsplit(false, true);
         return;
     }
-    if (!splitter_->split(line, format, split_)) {
+    const bool split = splitter_->split(line, format, split_);
+    if (!split || record == Record::OpenAtEnd) {
         row_.problems.push_back({RowReason::OpenQuote, where() + ": кавычка не закрыта"});
-        place_unsplit(true, false);
+        place_unsplit(true, line.empty());
         return;
     }
     if (split_.size() != expected) {

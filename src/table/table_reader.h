@@ -21,7 +21,8 @@
 
 namespace effrad {
 
-// Lines longer than this are refused whole, so that memory stays bounded whatever the input.
+// Lines, and rows of several lines (a quoted field holding line ends), longer than this are refused
+// whole, so that memory stays bounded whatever the input.
 inline constexpr std::size_t kMaxTableLine = std::size_t{64} * 1024;
 
 struct TableColumns {
@@ -57,13 +58,14 @@ struct RowProblem {
 };
 
 struct TableRow {
-    long line = 0;        // its line number in the input, from 1
+    long line = 0;        // the number of its first line in the input, from 1
     bool header = false;  // the header line: only the layout is new, no fields
     // One per column of the layout, empty where unknown; valid until the next row.
     std::vector<std::string_view> fields;
     std::optional<Entries> entries;  // when all six are accepted
     std::vector<RowProblem> problems;
-    // The line as it came, with its line end, byte for byte (the start of a line too long).
+    // The line as it came, with its line end, byte for byte (all the lines of a record whose
+    // quoted field spans lines); empty for a row too long to keep.
     std::string_view original;
 };
 
@@ -97,7 +99,13 @@ private:
     bool start(std::string_view line);
     bool check_aliases();
     void decide_decimal();
-    void read_row(std::string_view line, bool too_long);
+    // The text of a line as UTF-8, in `decoded_` when it was not; false (with the refusal) when it
+    // is not in the input's encoding.
+    bool decode(std::string_view& line, const LineSource::Line& read);
+    // Reads on while a quoted field holds line ends; see the definition.
+    enum class Record { Whole, TooLong, OpenAtEnd };
+    Record read_record(std::string_view& line, std::string_view end, char separator);
+    void read_row(std::string_view line, Record record);
     void place_unsplit(bool split_failed, bool too_long);
 
     LineSource lines_;
@@ -107,11 +115,14 @@ private:
     TableRow row_;
     std::unique_ptr<FieldSplitter> splitter_;
     std::vector<std::string_view> split_;
-    std::string decoded_;  // a line in a single-byte encoding, as UTF-8
-    std::string decimal_;  // a value with its decimal comma made a point
+    std::string decoded_;          // a line in a single-byte encoding, as UTF-8
+    std::string decimal_;          // a value with its decimal comma made a point
+    std::string record_;           // a record of several lines, as UTF-8
+    std::string record_original_;  // and as it came
     std::string header_line_;
     std::string refusal_;
-    long number_ = 0;
+    long number_ = 0;  // the line read last
+    long first_ = 0;   // the line the current record starts on
     bool started_ = false;
     bool decimal_known_ = false;
 };

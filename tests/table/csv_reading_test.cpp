@@ -113,14 +113,16 @@ TEST(CsvReading, CsvOutputWithCommasReadsBackAsItsInput) {
         << answer;
 }
 
-TEST(CsvReading, QuotesAndBlanksReadAsPythonReadsThem) {
+TEST(CsvReading, QuotesBlanksAndLineEndsInQuotesReadAsPythonReadsThem) {
     const std::string input =
         "station,T,Td,n,lat,T0,eps,note\n"
         "Big \"Creek\" Rd,20,10,0.5,45,25,0.95,\"quoted\" name\n"
         " padded ,20,10,0.5,45,25,0.95,\"a,\"\"b\"\"\"\n"
-        "#1,20,10,0.5,45,25,0.95,\n";
+        "#1,20,10,0.5,45,25,0.95,\n"
+        "\"Москва\r\nВДНХ\",20,10,0.5,45,25,0.95,\"two\n\nends\"\r\n"
+        "\"Обнинск\rЮ\",20,10,0.5,45,25,0.95,\n";
     EXPECT_EQ(read_back(input, TableOptions{}, "utf-8", ",", ","),
-              "[[\"F\"], [\"95.78\"], [\"95.78\"], [\"95.78\"]]\n");
+              "[[\"F\"], [\"95.78\"], [\"95.78\"], [\"95.78\"], [\"95.78\"], [\"95.78\"]]\n");
 }
 
 }  // namespace

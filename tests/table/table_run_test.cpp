@@ -773,3 +773,92 @@ TEST(Table, CrLfIsOneLineEndBesideLoneCrs) {
 
 }  // namespace
 }  // namespace effrad
+
+namespace effrad {
+namespace {
+
+// A quoted CSV field may hold line ends, as Python's csv module reads it: the record goes on to
+// the line where the quote closes, keeps its line ends byte for byte, and is named by the line it
+// starts on; its lines all go back to the rejects.
+TEST(Table, AQuotedFieldSpansLines) {
+    const std::string header = "station,T,Td,n,lat,T0,eps\n";
+    const std::string values = ",20,10,0.5,45,25,0.95";
+    const std::string out_header = "station,T,Td,n,lat,T0,eps,F\n";
+    const std::string long_field(40000, 'x');
+    struct Case {
+        std::string_view name;
+        std::string input;
+        int status;
+        std::string out;
+        std::string errors;
+        std::string rejects = {};
+    };
+    const std::vector<Case> cases = {
+        {"LF, CR LF and CR inside quotes come back as they were",
+         header + "\"Moscow\nVDNKh\"" + values + "\r\n\"a\r\nb\"" + values + "\n\"c\rd\"" + values +
+             "\r",
+         0,
+         out_header + "\"Moscow\nVDNKh\"" + values + ",95.78\n\"a\r\nb\"" + values +
+             ",95.78\n\"c\rd\"" + values + ",95.78\n",
+         ""},
+        {"named by its first line; the lines after it keep their numbers",
+         header + "27612,20,10,0.5,45,25,0.95\n\"one\n\n\"\"three\"\"\",20,10,x,45,25,0.95\r\n"
+                  "27613,20,10,y,45,25,0.95\n",
+         1,
+         out_header + "27612" + values +
+             ",95.78\n\"one\n\n\"\"three\"\"\",20,10,x,45,25,0.95,\n"
+             "27613,20,10,y,45,25,0.95,\n",
+         "effrad: строка 3, столбец 4 (n): Ошибка при вводе данных. Нужно ввести число.\n"
+         "effrad: строка 6, столбец 4 (n): Ошибка при вводе данных. Нужно ввести число.\n"
+         "effrad: obs.csv: строк прочитано 3, вычислено 1, отклонено 2: не число 2\n",
+         header + "\"one\n\n\"\"three\"\"\",20,10,x,45,25,0.95\r\n27613,20,10,y,45,25,0.95\n"},
+        {"a quote open at the end of the input: refused at its first line, every line kept",
+         header + "27612,\"open\n27613" + values + "\n", 1, out_header + "27612,,,,,,,\n",
+         "effrad: строка 2: кавычка не закрыта\n"
+         "effrad: obs.csv: строк прочитано 1, вычислено 0, отклонено 1: кавычка не закрыта 1\n",
+         header + "27612,\"open\n27613" + values + "\n"},
+        {"a header's quoted name may hold a line end",
+         "station,\"long\nname\",T,Td,n,lat,T0,eps\n1,2" + values + "\n", 0,
+         "station,\"long\nname\",T,Td,n,lat,T0,eps,F\n1,2" + values + ",95.78\n", ""},
+        {"a record longer than the limit is refused, and the reading goes on after it",
+         header + "\"" + long_field + "\n" + long_field + "\"" + values + "\n27612" + values + "\n",
+         1, out_header + ",,,,,,,\n27612" + values + ",95.78\n",
+         "effrad: строка 2: запись до строки 3 включительно (концы строк внутри кавычек) длиннее "
+         "65536 байт\n"
+         "effrad: obs.csv: строк прочитано 2, вычислено 1, отклонено 1: "
+         "строка слишком длинная 1\n"},
+        {"a line too long inside a record ends it: the reading goes on after that line",
+         header + "\"a\n" + std::string(70000, 'x') + "\"" + values + "\n27612" + values + "\n", 1,
+         out_header + ",,,,,,,\n27612" + values + ",95.78\n",
+         "effrad: строка 2: запись до строки 3 включительно (концы строк внутри кавычек) длиннее "
+         "65536 байт\n"
+         "effrad: obs.csv: строк прочитано 2, вычислено 1, отклонено 1: "
+         "строка слишком длинная 1\n"},
+        {"a record longer than the limit and open at the end: the quote is the reason",
+         header + "\"" + long_field + "\n" + long_field + "\n27612" + values + "\n", 1,
+         out_header + ",,,,,,,\n",
+         "effrad: строка 2: кавычка не закрыта\n"
+         "effrad: obs.csv: строк прочитано 1, вычислено 0, отклонено 1: кавычка не закрыта 1\n"},
+        {"TSV: a quote is a character and never opens a record",
+         "station\tT\tTd\tn\tlat\tT0\teps\n\"open\t20\t10\t0.5\t45\t25\t0.95\n"
+         "b\"\t20\t10\t0.5\t45\t25\t0.95\n",
+         0,
+         "station\tT\tTd\tn\tlat\tT0\teps\tF\n\"open\t20\t10\t0.5\t45\t25\t0.95\t95.78\n"
+         "b\"\t20\t10\t0.5\t45\t25\t0.95\t95.78\n",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, std::size_t{4096}}) {
+            SCOPED_TRACE(piece);
+            const Outcome got = table(c.input, TableOptions{}, piece);
+            EXPECT_EQ(got.status, c.status);
+            EXPECT_EQ(got.out, c.out);
+            EXPECT_EQ(got.errors, c.errors);
+            EXPECT_EQ(got.rejects, c.rejects);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace effrad
