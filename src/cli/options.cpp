@@ -258,7 +258,10 @@ std::string options_help() {
 std::string table_synopsis_help() {
     std::string synopsis = "effrad " + option_usage(option_row(Option::Table));
     for (const OptionRow& row : kOptionRows) {
-        if (row.table) synopsis += " [" + option_usage(row) + "]";
+        if (!row.table) continue;
+        synopsis += " [";
+        synopsis += option_usage(row);
+        synopsis += ']';
     }
     // A bracket stays whole on its line: its spaces are held apart while the words wrap.
     bool in_bracket = false;
@@ -275,7 +278,11 @@ std::string table_synopsis_help() {
 std::string options_manual_synopsis() {
     std::string text = ".B effrad\n" + manual_usage(option_row(Option::Table)) + "\n";
     for (const OptionRow& row : kOptionRows) {
-        if (row.table) text += "[" + manual_usage(row) + "]\n";
+        if (!row.table) continue;
+        // Appended piece by piece: GCC 12's -Wrestrict mistakes "[" + string&& in a loop at -O3.
+        text += '[';
+        text += manual_usage(row);
+        text += "]\n";
     }
     return text;
 }
@@ -283,7 +290,9 @@ std::string options_manual_synopsis() {
 std::string options_manual() {
     std::string text;
     for (const OptionRow& row : kOptionRows) {
-        text += ".TP\n" + manual_usage(row) + "\n";
+        text += ".TP\n";
+        text += manual_usage(row);
+        text += '\n';
         const std::string only = row.table ? " Only with --table." : "";
         text += wrapped(roff(std::string(row.manual) + only), 0, 0, kDocumentWidth) + "\n";
     }
