@@ -9,6 +9,7 @@ if(NOT TINFO_FOUND)
 endif()
 
 effrad_layer(effrad_posix
+  src/console/posix/ending_signals.cpp
   src/console/posix/fd_io.cpp
   src/console/posix/platform.cpp
   src/console/posix/standard_streams.cpp

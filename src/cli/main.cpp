@@ -81,6 +81,9 @@ private:
 };
 
 ExitStatus run_table_of(const CommandLine& command) {
+    // First made, last gone: a signal from outside ends the run between pieces of output, so that
+    // standard output and the --rejects file keep whole rows, into a pipe as into a file.
+    const OutputSignalGuard whole_rows;
     std::string reason;
     const auto input = open_input(command.table, reason);
     const std::string name = command.table == "-" ? "стандартный ввод" : std::string(command.table);

@@ -56,6 +56,21 @@ ByteSink& standard_error();
 // fields would drive the screen.
 bool standard_output_is_terminal();
 
+// For a run whose standard output is written in pieces that end at row ends (the table mode):
+// while it lives, a signal that ends the program from outside (on a POSIX system SIGINT, SIGTERM
+// and SIGHUP) does not cut a piece that is being written. The piece goes out whole, and then the
+// program ends by that signal, as it would have at once, without writing or reading anything
+// more; a second signal ends it at once. Standard error may be cut. When it goes, the handling of
+// those signals is given back as it was, and a signal that came meanwhile ends the program then.
+// The dialogue does not use it: its terminal session handles the signals itself.
+class OutputSignalGuard {
+public:
+    OutputSignalGuard();
+    ~OutputSignalGuard();
+    OutputSignalGuard(const OutputSignalGuard&) = delete;
+    OutputSignalGuard& operator=(const OutputSignalGuard&) = delete;
+};
+
 // The standard streams throw WriteError when their output cannot be written (a full disk, a
 // closed output, a terminal that went away): main ends the run with the write-error status.
 //

@@ -87,6 +87,12 @@ std::unique_ptr<ByteSink> open_output(std::string_view /*path*/, std::string& re
     return nullptr;
 }
 
+// A page has no signals: it stops its worker with terminate(), which no code in the worker sees,
+// and each piece of output is handed to the worker's script in one call, which passes on only
+// whole pieces.
+OutputSignalGuard::OutputSignalGuard() = default;
+OutputSignalGuard::~OutputSignalGuard() = default;
+
 // The table worker's output becomes a download, never the page's terminal.
 bool standard_output_is_terminal() {
     return false;

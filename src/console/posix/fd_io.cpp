@@ -6,18 +6,22 @@
 #include <cerrno>
 #include <cstring>
 
+#include "console/posix/ending_signals.h"
+
 namespace effrad {
 
 namespace {
 
 // Waits until `fd` is ready for `events` (or has failed or ended), at most `timeout_ms` (-1: no
-// limit). False when the time ran out.
+// limit). False when the time ran out. A wait for input is where an ending signal ends the
+// program (end_if_signalled); a wait to write goes on, so that a piece is written whole.
 bool wait_until_ready(int fd, short events, int timeout_ms = -1) {
     pollfd p{fd, events, 0};
     for (;;) {
         const int ready = ::poll(&p, 1, timeout_ms);
         if (ready >= 0) return ready > 0;
         if (errno != EINTR) return true;  // let the read or write report the failure
+        if ((events & POLLIN) != 0) end_if_signalled();
     }
 }
 
@@ -44,8 +48,12 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
+// Each write is a piece: nothing of it is written once an ending signal has come, and the program
+// ends after it when one came while it was written.
 void FdSink::write(std::string_view bytes) {
+    end_if_signalled();
     if (!write_all(fd_, bytes)) end_for_write_error(errno);
+    end_if_signalled();
 }
 
 void end_for_write_error(int error) {
@@ -54,10 +62,17 @@ void end_for_write_error(int error) {
 
 std::size_t FdSource::read(char* buffer, std::size_t size) {
     while (!ended_) {
-        if (waiter_ != nullptr) waiter_->wait_for_input(std::nullopt);
+        if (waiter_ != nullptr) {
+            waiter_->wait_for_input(std::nullopt);
+        } else {
+            wait_for_input_or_signal(fd_);
+        }
         const ssize_t n = ::read(fd_, buffer, size);
         if (n > 0) return static_cast<std::size_t>(n);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR) {
+            end_if_signalled();
+            continue;
+        }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // A non-blocking descriptor with nothing to read yet: wait for it, not in a loop.
             if (waiter_ == nullptr) wait_until_ready(fd_, POLLIN);

@@ -57,7 +57,8 @@ private:
 
 // Output written at once, for what must be out before the program waits or ends (a transcript
 // beside a terminal, the modes without a dialogue, messages). A failed write ends the program
-// (end_for_write_error).
+// (end_for_write_error). Each write goes out whole; under an OutputSignalGuard an ending signal
+// ends the program only before or after one (ending_signals.h).
 class FdSink final : public ByteSink {
 public:
     explicit FdSink(int fd) : fd_(fd) {}

@@ -122,6 +122,11 @@ std::unique_ptr<ByteSink> open_output(std::string_view path, std::string& reason
     return std::make_unique<StdioSink>(file);
 }
 
+// A WebAssembly program under Node receives no signals: Node handles them and ends the whole
+// process itself, so there is nothing to hold back.
+OutputSignalGuard::OutputSignalGuard() = default;
+OutputSignalGuard::~OutputSignalGuard() = default;
+
 // The C library names no file's identity: the same spelling only.
 // Under Node the standard streams are pipes to the script that runs the program.
 bool standard_output_is_terminal() {
