@@ -42,37 +42,14 @@ std::string_view encoding_name(TextEncoding encoding) {
 }
 
 std::size_t invalid_utf8_at(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
     std::size_t at = 0;
     while (at < text.size()) {
-        const std::uint8_t first = byte(at);
-        if (first < 0x80) {
+        if (static_cast<std::uint8_t>(text[at]) < 0x80) {
             ++at;
             continue;
         }
-        std::size_t size = 0;
-        std::uint32_t code = 0;
-        if (first >= 0xC2 && first <= 0xDF) {
-            size = 2;
-            code = first & 0x1Fu;
-        } else if (first >= 0xE0 && first <= 0xEF) {
-            size = 3;
-            code = first & 0x0Fu;
-        } else if (first >= 0xF0 && first <= 0xF4) {
-            size = 4;
-            code = first & 0x07u;
-        } else {
-            return at;
-        }
-        if (text.size() - at < size) return at;
-        for (std::size_t i = 1; i < size; ++i) {
-            if ((byte(at + i) & 0xC0u) != 0x80u) return at;
-            code = (code << 6) | (byte(at + i) & 0x3Fu);
-        }
-        constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < kLeast[size] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            return at;
-        }
+        const std::size_t size = utf8_sequence(text.substr(at)).size;
+        if (size == 0) return at;
         at += size;
     }
     return std::string_view::npos;

@@ -77,6 +77,42 @@ private:
     int remaining_ = 0;
 };
 
+// The well-formed UTF-8 sequence at the start of `text` (which holds at least one byte): its
+// length and the character it encodes; size 0 when it is malformed (a continuation or F5–FF byte
+// first, a truncated or overlong sequence, a surrogate, a value beyond U+10FFFF).
+struct Utf8Sequence {
+    std::size_t size = 0;
+    char32_t code = 0;
+};
+
+constexpr Utf8Sequence utf8_sequence(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+    const std::uint8_t first = byte(0);
+    if (first < 0x80) return {1, first};
+    std::size_t size = 0;
+    std::uint32_t code = 0;
+    if (first >= 0xC2 && first <= 0xDF) {
+        size = 2;
+        code = first & 0x1Fu;
+    } else if (first >= 0xE0 && first <= 0xEF) {
+        size = 3;
+        code = first & 0x0Fu;
+    } else if (first >= 0xF0 && first <= 0xF4) {
+        size = 4;
+        code = first & 0x07u;
+    } else {
+        return {};
+    }
+    if (text.size() < size) return {};
+    for (std::size_t i = 1; i < size; ++i) {
+        if ((byte(i) & 0xC0u) != 0x80u) return {};
+        code = (code << 6) | (byte(i) & 0x3Fu);
+    }
+    constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[size] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {};
+    return {size, static_cast<char32_t>(code)};
+}
+
 // The UTF-8 form of one character: `size` bytes (1 to 4) at the front of `bytes`.
 struct Utf8Bytes {
     char bytes[4] = {};
