@@ -11,8 +11,8 @@
 #include "console/vt/key_decoder.h"
 #include "console/vt/terminal_renderer.h"
 #include "entries/entry_table.h"
-#include "model/effective_radiation.h"
 #include "entries/number_syntax.h"
+#include "model/effective_radiation.h"
 #include "text/cp866.h"
 #include "text/fixed_point.h"
 
