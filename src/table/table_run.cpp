@@ -114,11 +114,11 @@ public:
             if (options_.full) {
                 for (std::size_t k = 0; k < kQuantityRows.size(); ++k) {
                     char buffer[32];
-                    append_with_point(numbers_,
-                                      std::string_view(buffer, format_significant_17(
-                                                                   buffer, buffer + sizeof buffer,
-                                                                   q.*kQuantityRows[k].value)),
-                                      point);
+                    const char* end = format_significant_17(buffer, buffer + sizeof buffer,
+                                                            q.*kQuantityRows[k].value);
+                    append_with_point(
+                        numbers_, std::string_view(buffer, static_cast<std::size_t>(end - buffer)),
+                        point);
                     ends[k] = numbers_.size();
                 }
             }
