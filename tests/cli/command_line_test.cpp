@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -206,6 +208,8 @@ TEST(CommandLine, RefusalsSayWhatAndWhichOption) {
         std::vector<const char*> arguments;
         std::string problem;
     };
+    // The largest count of lines is the platform's size_t (32 bits in WebAssembly).
+    const std::string most = std::to_string(std::numeric_limits<std::size_t>::max());
     const std::vector<Case> cases = {
         // values none of the option's
         {{"--table", "--encoding", "koi8-r"},
@@ -217,18 +221,16 @@ TEST(CommandLine, RefusalsSayWhatAndWhichOption) {
         {{"--table", "--output=xml"}, "effrad: --output: «xml» — нужно tsv, csv или excel"},
         {{"--table", "--missing", "zero"}, "effrad: --missing: «zero» — нужно empty"},
         {{"--table", "--skip", "abc"},
-         "effrad: --skip: «abc» — нужно число строк, целое, от 0 до 18446744073709551615"},
+         "effrad: --skip: «abc» — нужно число строк, целое, от 0 до " + most},
         {{"--table", "--skip", "-1"},
-         "effrad: --skip: «-1» — нужно число строк, целое, от 0 до 18446744073709551615"},
+         "effrad: --skip: «-1» — нужно число строк, целое, от 0 до " + most},
         {{"--table", "--skip", "+1"},
-         "effrad: --skip: «+1» — нужно число строк, целое, от 0 до 18446744073709551615"},
+         "effrad: --skip: «+1» — нужно число строк, целое, от 0 до " + most},
         {{"--table", "--skip", "2x"},
-         "effrad: --skip: «2x» — нужно число строк, целое, от 0 до 18446744073709551615"},
-        {{"--table", "--skip="},
-         "effrad: --skip: «» — нужно число строк, целое, от 0 до 18446744073709551615"},
+         "effrad: --skip: «2x» — нужно число строк, целое, от 0 до " + most},
+        {{"--table", "--skip="}, "effrad: --skip: «» — нужно число строк, целое, от 0 до " + most},
         {{"--table", "--skip", "18446744073709551616"},
-         "effrad: --skip: «18446744073709551616» — нужно число строк, целое, от 0 до "
-         "18446744073709551615"},
+         "effrad: --skip: «18446744073709551616» — нужно число строк, целое, от 0 до " + most},
         // --columns: a pair that is none, a key twice, two entries in one column
         {{"--table", "--columns", "X=temp"}, "effrad: --columns: «X=temp»" + kEntryPair},
         {{"--table", "--columns", "T=a,"}, "effrad: --columns: «»" + kEntryPair},
