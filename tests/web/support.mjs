@@ -103,14 +103,23 @@ export const kNative = process.env.EFFRAD_BINARY ?? `${kRoot}build-web/native/ef
 // Waits until `predicate` holds for the rows of text on the widget's screen (it runs in the page:
 // it may use nothing but its argument).
 export async function waitForRows(page, predicate, timeout = 10000) {
-    // A string, not a function made in the page: the page's policy forbids making code of text.
-    await page.waitForFunction(`(() => {
-        const terminal = window.effradTerminal;
-        const buffer = terminal.buffer.active;
-        const rows = [];
-        for (let y = 0; y < terminal.rows; ++y) {
-            rows.push(buffer.getLine(buffer.viewportY + y).translateToString(true));
+    // The rows are read in the page and judged here: the page's policy forbids making code of
+    // text, so the predicate never goes into the page.
+    const deadline = Date.now() + timeout;
+    for (;;) {
+        const rows = await page.evaluate(() => {
+            const terminal = window.effradTerminal;
+            const buffer = terminal.buffer.active;
+            const rows = [];
+            for (let y = 0; y < terminal.rows; ++y) {
+                rows.push(buffer.getLine(buffer.viewportY + y).translateToString(true));
+            }
+            return rows;
+        });
+        if (predicate(rows)) return;
+        if (Date.now() > deadline) {
+            throw new Error(`the screen did not come to hold what was awaited:\n${rows.join('\n')}`);
         }
-        return (${predicate.toString()})(rows);
-    })()`, null, { timeout });
+        await new Promise((done) => setTimeout(done, 20));
+    }
 }

@@ -268,7 +268,8 @@ test('the summary, the preview and the chart say what the program wrote', async 
 
     assert.equal(await page.textContent('#table-counts'), counts(read));
     // The reasons: one line for each kind of message, with how many rows had it.
-    const messageLines = expected.stderr.split('\n').filter((line) => line !== '');
+    // The summary line at the end is no row's reason.
+    const messageLines = expected.stderr.split('\n').filter((line) => line.startsWith('effrad: строка'));
     const reasons = new Map();
     for (const line of messageLines) {
         const reason = line.replace(/^effrad: строка \d+(?:, столбец \d+ \(([^)]*)\))?: /,
@@ -277,7 +278,8 @@ test('the summary, the preview and the chart say what the program wrote', async 
     }
     const shown = await page.$$eval('#table-reasons tr', (trs) => trs.slice(1).map((tr) =>
         Array.from(tr.cells, (cell) => cell.textContent)));
-    assert.deepEqual(new Map(shown.map(([reason, count]) => [reason, Number(count)])), reasons);
+    assert.deepEqual(new Map(shown.filter(([reason]) => !reason.startsWith('effrad: '))
+        .map(([reason, count]) => [reason, Number(count)])), reasons);
 
     // The preview: the rows as Python reads them, the refused ones marked with their messages.
     const preview = await page.$$eval('#table-preview tr', (trs) => trs.map((tr) => ({
@@ -370,14 +372,16 @@ test('a file of refused rows only: messages arrive in bounded pieces, the page s
     assert.ok(longest <= 200, `the page stalled for ${longest} ms`);
     assert.equal(await page.textContent('#table-counts'),
                  `Строк: ${rows}; рассчитано: 0; без результата: ${rows}.`);
+    // The program tells 100 rows of each reason and counts the rest in its summary: the page
+    // shows what it wrote.
     const shown = (await page.textContent('#table-messages')).split('\n');
-    assert.equal(shown.length, 1001);
-    assert.equal(shown[1000], `… и ещё ${2 * rows - 1000} (все — в скачиваемых сообщениях)`);
+    const expected = spawnSync(kNative, ['--table', '-'], { input: readFileSync(file),
+                                                            maxBuffer: 1 << 30 });
+    const written = expected.stderr.toString().split('\n').filter((line) => line !== '');
+    assert.deepEqual(shown.slice(0, written.length), written);
     // Every message is in their download, as the program wrote them.
     const [saved] = await Promise.all([page.waitForEvent('download'),
                                        page.click('#table-messages-download')]);
-    const expected = spawnSync(kNative, ['--table', '-'], { input: readFileSync(file),
-                                                            maxBuffer: 1 << 30 });
     assert.ok(readFileSync(await saved.path()).equals(expected.stderr));
     assert.deepEqual(errors, []);
     await context.close();
