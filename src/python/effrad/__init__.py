@@ -31,7 +31,7 @@ before effrad or after it.
 
 from __future__ import annotations
 
-from typing import TYPE_CHECKING, Any, NamedTuple, Union
+from collections import namedtuple
 
 import numpy as np
 
@@ -40,7 +40,12 @@ from ._accessors import DataFrameAccessor, DatasetAccessor
 from ._errors import EntryError, Place
 from ._numpy import DESCRIPTIONS, FLUX, QUANTITIES, Kind, module_type
 
+# typing costs a tenth of NumPy's import, and only type checkers need it: they read
+# __init__.pyi, and the annotations here stay text.
+TYPE_CHECKING = False
 if TYPE_CHECKING:
+    from typing import Any
+
     from numpy.typing import ArrayLike, NDArray
 
 __all__ = [
@@ -70,14 +75,21 @@ ENTRY_RANGES: dict[str, tuple[float, float]] = {
     name: (lower, upper) for name, lower, upper in _core.ENTRIES
 }
 
-#: What the computations return for NumPy arguments: an array, or a scalar when every argument is
-#: one (for masked, pandas, xarray and Dask arguments: the same kind of object).
-Result = Union["NDArray[np.float64]", np.float64]
+
+def __getattr__(name: str):
+    # Result: what the computations return for NumPy arguments, an array, or a scalar when every
+    # argument is one (for masked, pandas, xarray and Dask arguments: the same kind of object).
+    # Made on first use, so that importing effrad does not import typing.
+    if name == "Result":
+        from typing import Union
+
+        result = Union["NDArray[np.float64]", np.float64]
+        globals()["Result"] = result
+        return result
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
 
 
-class _Ufuncs(NamedTuple):
-    flux: np.ufunc
-    quantities: np.ufunc
+_Ufuncs = namedtuple("_Ufuncs", ["flux", "quantities"])
 
 
 #: The compiled NumPy ufuncs themselves: ``ufuncs.flux`` and ``ufuncs.quantities``. They take
@@ -88,7 +100,7 @@ ufuncs = _Ufuncs(_core.flux, _core.quantities)
 
 #: Every quantity of the computation, each as the double the program stores it in:
 #: ``Quantities(F1, KT, KV, COB, KOB, F0)``.
-Quantities = NamedTuple("Quantities", [(name, Any) for name in QUANTITIES.outputs])
+Quantities = namedtuple("Quantities", QUANTITIES.outputs)
 Quantities.__doc__ = ("Every quantity of the computation, each as the double the program stores "
                       "it in: " + "; ".join(f"``{name}``, {DESCRIPTIONS[name][0]}"
                                             for name in Quantities._fields) + ".")

@@ -5,9 +5,12 @@ from __future__ import annotations
 
 import datetime
 import sys
-from typing import Any
 
 import numpy as np
+
+TYPE_CHECKING = False
+if TYPE_CHECKING:
+    from typing import Any
 
 
 class EntryError(ValueError):

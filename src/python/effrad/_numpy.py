@@ -5,7 +5,7 @@ from __future__ import annotations
 
 import functools
 import sys
-from typing import NamedTuple
+from collections import namedtuple
 
 import numpy as np
 
@@ -15,9 +15,8 @@ from ._errors import Place
 NAMES: tuple[str, ...] = tuple(name for name, _, _ in _core.ENTRIES)
 
 
-class Kind(NamedTuple):
-    ufunc: np.ufunc
-    outputs: tuple[str, ...]
+# A computation: its ufunc, and the names of its outputs.
+Kind = namedtuple("Kind", ["ufunc", "outputs"])
 
 
 # What each quantity is, and its units, for the results' attributes and documentation.
