@@ -158,6 +158,23 @@ bool has_control(std::string_view text) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
+// The command line of `arguments` parsed, and how a failure shows it.
+struct Parsed {
+    CommandLine command;
+    std::string shown;  // the arguments, quoted and escaped
+    std::string describe(const std::string& what) const { return what + " for effrad" + shown; }
+};
+
+Parsed parse(const std::vector<std::string>& arguments) {
+    std::vector<const char*> pointers;
+    for (const std::string& argument : arguments)
+        pointers.push_back(argument.c_str());
+    Parsed parsed{parse_command_line(pointers), {}};
+    for (const std::string& argument : arguments)
+        parsed.shown += " \"" + escaped(argument) + "\"";
+    return parsed;
+}
+
 }  // namespace
 
 namespace {
@@ -217,14 +234,9 @@ void check_table_options(FuzzedDataProvider& fuzz) {
         first[k] = value;
         model.give(name, value, table ? file : "");
     }
-    std::vector<const char*> pointers;
-    for (const std::string& argument : arguments)
-        pointers.push_back(argument.c_str());
-    const CommandLine command = parse_command_line(pointers);
-    std::string shown;
-    for (const std::string& argument : arguments)
-        shown += " \"" + escaped(argument) + "\"";
-    const auto describe = [&](const std::string& what) { return what + " for effrad" + shown; };
+    const Parsed parsed = parse(arguments);
+    const CommandLine& command = parsed.command;
+    const auto describe = [&](const std::string& what) { return parsed.describe(what); };
 
     if (!table && given.empty()) return;  // no table command line: the other forms' matter
     std::vector<std::string> wrong = model.refused;
@@ -308,15 +320,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             arguments.push_back(value);
         }
     }
-    std::vector<const char*> pointers;
-    for (const std::string& argument : arguments)
-        pointers.push_back(argument.c_str());
-    const CommandLine command = parse_command_line(pointers);
-
-    std::string shown;
-    for (const std::string& argument : arguments)
-        shown += " \"" + escaped(argument) + "\"";
-    const auto describe = [&](const std::string& what) { return what + " for effrad" + shown; };
+    const Parsed parsed = parse(arguments);
+    const CommandLine& command = parsed.command;
+    const auto describe = [&](const std::string& what) { return parsed.describe(what); };
 
     expect((command.mode == CommandLine::Mode::Usage) == !command.problem.empty(),
            [&] { return describe("a problem without a wrong command line, or none with one"); });
