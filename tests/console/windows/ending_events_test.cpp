@@ -69,8 +69,8 @@ TEST_F(ConsoleEvents, WithoutAGuardTheDefaultActionEndsTheProcess) {
 // Reading, or between pieces: nothing is cut, the process ends at once with Ctrl+C's status, for
 // every event that ends a console program.
 TEST_F(ConsoleEvents, BetweenPiecesTheProcessEndsAtOnce) {
-    for (const DWORD kind : {CTRL_C_EVENT, CTRL_BREAK_EVENT, CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT,
-                             CTRL_SHUTDOWN_EVENT}) {
+    for (const DWORD kind : std::vector<DWORD>{CTRL_C_EVENT, CTRL_BREAK_EVENT, CTRL_CLOSE_EVENT,
+                                               CTRL_LOGOFF_EVENT, CTRL_SHUTDOWN_EVENT}) {
         SCOPED_TRACE(kind);
         g_log.clear();
         const OutputSignalGuard guard;
