@@ -936,8 +936,9 @@ TEST(Table, RowsTooLongToKeepGoToTheRejectsWhole) {
 }
 
 // Without --rejects nothing of them is kept, and the rows read are the same; lines passed over
-// by --skip are not rows to give back, however long.
-TEST(Table, LongRowsAreReadAliveWithoutRejectsAndSkippedOnesAreNotGivenBack) {
+// by --skip, and a first line that shows the whole input is in another encoding, are not rows to
+// give back, however long.
+TEST(Table, LongRowsAreReadAlikeWithoutRejectsAndOnlyRowsAreGivenBack) {
     const std::string title = std::string(100000, 't') + "\n";
     const std::string input = title + "station,T,Td,n,lat,T0,eps\n\"a\n" + std::string(70000, 'x') +
                               "\n\",20,10,0.5,45,25,0.95\n" + "27612,20,10,0.5,45,25,0.95\n";
@@ -951,6 +952,15 @@ TEST(Table, LongRowsAreReadAliveWithoutRejectsAndSkippedOnesAreNotGivenBack) {
     EXPECT_EQ(with_rejects.errors, errors.text);
     EXPECT_EQ(with_rejects.rejects, "station,T,Td,n,lat,T0,eps\n\"a\n" + std::string(70000, 'x') +
                                         "\n\",20,10,0.5,45,25,0.95\n");
+
+    std::string utf16 = "\xFF\xFE";
+    for (int i = 0; i < 40000; ++i)
+        utf16 += std::string("T\0", 2);
+    const Outcome refused = table(utf16 + std::string("\n\0", 2), TableOptions{});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.errors,
+              "effrad: obs.csv: текст в кодировке UTF-16LE, а читается только UTF-8\n");
+    EXPECT_EQ(refused.rejects, "");
 }
 
 }  // namespace
