@@ -145,7 +145,8 @@ with open(answer, 'w', encoding='utf-8') as f:
     print('same' if refused == wanted else repr((len(refused), len(wanted))), file=f)
 )";
     const std::string values = ",20,10,0.5,45,25,0.95";
-    const std::string long_name = "\"" + std::string(200 * 1024, 'L') + " \"\"Long\"\"\"";
+    const std::string long_name =
+        "\"" + std::string(std::size_t{200} * 1024, 'L') + " \"\"Long\"\"\"";
     const std::string long_record =
         "\"Москва\n" + std::string(40000, 'a') + "\r\n" + std::string(40000, 'b') + "\"";
     const std::string input = "station,T,Td,n,lat,T0,eps\r\ngood 1" + values + "\r\n" + long_name +

@@ -901,13 +901,15 @@ TEST(Table, RowsTooLongToKeepGoToTheRejectsWhole) {
     const std::string values = ";20;10;0,5;45;25;0,95";
     const auto good = [&](int i) { return "2761" + std::to_string(i) + values + "\r\n"; };
     // 200 KiB of a station name no reader could want, and a quoted name over 64 KiB in lines.
-    const std::string long_line = std::string(200 * 1024, 'L') + values + "\r\n";
+    const std::string long_line = std::string(std::size_t{200} * 1024, 'L') + values + "\r\n";
     const std::string long_record = "\"" + std::string(30000, 'a') + "\r\n" +
                                     std::string(30000, 'b') + "\n\"\"" + std::string(30000, 'c') +
                                     "\"\"\r\n\"" + values + "\r\n";
     const std::string bad = "27619;20;10;x;45;25;0,95\r\n";
-    const std::string input = header + good(1) + long_line + good(2) + long_record + bad + good(3) +
-                              long_line.substr(0, long_line.size() - 2);
+    const std::string last = long_line.substr(0, long_line.size() - 2);  // no line end
+    const std::string input =
+        header + good(1) + long_line + good(2) + long_record + bad + good(3) + last;
+    const std::string refused = header + long_line + long_record + bad + last;
     for (const std::size_t piece : {std::size_t{1}, std::size_t{4096}, std::size_t{1} << 20}) {
         SCOPED_TRACE(piece);
         MemorySource in(input, piece);
@@ -915,9 +917,8 @@ TEST(Table, RowsTooLongToKeepGoToTheRejectsWhole) {
         PieceSink rejects;
         EXPECT_EQ(run_table(in, "obs.csv", out, errors, TableOptions{}, &rejects),
                   ExitStatus::ValueRefused);
-        EXPECT_EQ(rejects.text, header + long_line + long_record + bad +
-                                    long_line.substr(0, long_line.size() - 2));
-        EXPECT_LE(rejects.largest, kMaxTableLine + 64 * 1024);
+        EXPECT_EQ(rejects.text, refused);
+        EXPECT_LE(rejects.largest, kMaxTableLine + std::size_t{64} * 1024);
         EXPECT_EQ(out.text,
                   "station;T;Td;n;lat;T0;eps;F\n"
                   "27611;20;10;0,5;45;25;0,95;95,78\n;;;;;;;\n"
