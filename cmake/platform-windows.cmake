@@ -5,6 +5,7 @@
 effrad_layer(effrad_windows
   src/console/windows/console_key_source.cpp
   src/console/windows/console_output.cpp
+  src/console/windows/ending_events.cpp
   src/console/windows/handle_io.cpp
   src/console/windows/platform.cpp
   src/console/windows/standard_streams.cpp

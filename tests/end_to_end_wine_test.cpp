@@ -7,15 +7,23 @@
 // Ctrl+Z stops Wine itself: those keys are tested through the key-event mapping instead. Wine's
 // cmd switches the console's code page (chcp) as Windows' does.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "support/child_process.h"
@@ -500,6 +508,74 @@ TEST(EndToEndWinePipe, TranscriptsAndExitStatuses) {
         SCOPED_TRACE(c.what);
         expect_transcript(c.input, c.transcript, c.status);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ctrl+C during a table run whose output goes into a pipe that its reader has stopped reading.
+// Wine turns SIGINT into the console's Ctrl+C event, delivered as Windows delivers it: to the
+// console control handler, on a thread of its own, while the program's thread is blocked inside
+// the write of a piece of output. The pipe holds one page, far less than a piece.
+
+TEST(EndToEndWinePipe, CtrlCDuringATableRunLeavesWholeRows) {
+    const std::string table = ::testing::TempDir() + "effrad_wine_ctrl_c.csv";
+    {
+        std::ofstream file(table, std::ios::binary);
+        file << "station,T,Td,n,lat,T0,eps\n";
+        for (int station = 1; station <= 100'000; ++station)
+            file << station << ",20,10,0.5,45,25,0.95\n";
+    }
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    const int capacity = ::fcntl(fds[0], F_SETPIPE_SZ, 4096);
+    const int input = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, input, STDERR_FILENO);
+    std::vector<std::string> command = with_program({"--table", "Z:" + table});
+    const std::vector<char*> argv = null_terminated(command);
+    pid_t pid = -1;
+    const int error = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    ::close(input);
+    ASSERT_EQ(error, 0);
+    if (capacity <= 0 || capacity >= 16 * 1024) {
+        ::kill(pid, SIGKILL);
+        reap(pid, kChildTimeout);
+        ::close(fds[0]);
+        GTEST_SKIP() << "no pipe smaller than a piece of output";
+    }
+    // Full: the program is inside the write of its first piece. Wine may take a while to start.
+    const Deadline full(std::chrono::milliseconds(120'000));
+    int queued = 0;
+    while (!full.passed() && (::ioctl(fds[0], FIONREAD, &queued) != 0 || queued < capacity))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(full.passed()) << "the output never filled the pipe";
+    ASSERT_EQ(::kill(pid, SIGINT), 0);
+    // Wine hands the event to a thread it starts for it: given a moment, the handler takes it while
+    // the piece is still being written, as it would on Windows (taken later, it ends the program
+    // between later pieces, which leaves whole rows all the same).
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::string output;
+    char buffer[65536];
+    for (ssize_t n = 0; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    const auto status = reap(pid, kChildTimeout);
+    std::remove(table.c_str());
+    ASSERT_TRUE(status.has_value());
+    // STATUS_CONTROL_C_EXIT (0xC000013A), of which Wine passes on the low byte.
+    EXPECT_TRUE(exited_with(*status, 0x3A));
+    // The piece was finished (more than the pipe held), and every row is whole. Wine's default
+    // action, which ended the program at once with status 0, cut the piece at the pipe's page.
+    EXPECT_GT(output.size(), static_cast<std::size_t>(capacity));
+    const std::vector<std::string> lines = crlf_lines(output);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "station,T,Td,n,lat,T0,eps,F");
+    for (std::size_t row = 1; row < lines.size(); ++row)
+        ASSERT_EQ(lines[row], std::to_string(row) + ",20,10,0.5,45,25,0.95,95.78");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "entries/number_syntax.h"
 #include "text/escape.h"
@@ -128,8 +129,6 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> marks_;
 };
 
-TableReader::~TableReader() = default;
-
 namespace {
 
 std::string folded(std::string_view text) {
@@ -179,12 +178,90 @@ std::string entry_names() {
     return names;
 }
 
+// Where a record separated by `separator` stands after some of its text, as Python's csv module
+// reads it: a quote opens a field only as its first character, "" inside is a quote, and after
+// the closing quote the field goes on unquoted up to the separator.
+enum class QuoteState { FieldStart, Unquoted, Quoted, QuoteInQuoted };
+
+QuoteState after(std::string_view text, char separator, QuoteState state) {
+    for (const char c : text) {
+        switch (state) {
+            case QuoteState::FieldStart:
+                state = c == '"'         ? QuoteState::Quoted
+                        : c == separator ? QuoteState::FieldStart
+                                         : QuoteState::Unquoted;
+                break;
+            case QuoteState::Unquoted:
+                if (c == separator) state = QuoteState::FieldStart;
+                break;
+            case QuoteState::Quoted:
+                if (c == '"') state = QuoteState::QuoteInQuoted;
+                break;
+            case QuoteState::QuoteInQuoted:
+                state = c == '"'         ? QuoteState::Quoted
+                        : c == separator ? QuoteState::FieldStart
+                                         : QuoteState::Unquoted;
+                break;
+        }
+    }
+    return state;
+}
+
 }  // namespace
+
+// A row too long to keep, as its bytes are read: handed on to the rejects when they are asked for
+// (the part of its record kept so far first), and followed through its quotes, so that a record
+// goes on to the line where its quote closes however long its lines.
+class TableReader::LongRow final : public ByteSink {
+public:
+    void set_rejects(ByteSink* rejects) { rejects_ = rejects; }
+
+    // Before a line is read: `separator` opens quoted fields (0: none), `state` is where the
+    // record stands, `before` is the part of its record kept so far, which goes first when any
+    // of the row is handed on, by the source or by hand() (valid until then), and `hand_on` says
+    // whether the row goes to the rejects at all.
+    void expect(char separator, QuoteState state, std::string_view before, bool hand_on,
+                bool first_line) {
+        separator_ = separator;
+        state_ = state;
+        before_ = before;
+        hand_on_ = hand_on && rejects_ != nullptr;
+        first_line_ = first_line;
+    }
+
+    // The bytes of the line, from the line source.
+    void write(std::string_view bytes) override {
+        // A first line in another encoding refuses the whole input: not a row to give back.
+        if (first_line_ && !foreign_encoding(bytes).empty()) hand_on_ = false;
+        first_line_ = false;
+        if (separator_ != 0) state_ = after(bytes, separator_, state_);
+        hand(bytes);
+    }
+
+    // Bytes of the row that are not the source's: line ends, lines of the record after it.
+    void hand(std::string_view bytes) {
+        if (!hand_on_) return;
+        if (!before_.empty()) rejects_->write(std::exchange(before_, {}));
+        rejects_->write(bytes);
+    }
+
+    QuoteState state() const { return state_; }
+
+private:
+    ByteSink* rejects_ = nullptr;
+    char separator_ = 0;
+    QuoteState state_ = QuoteState::FieldStart;
+    std::string_view before_;
+    bool hand_on_ = false;
+    bool first_line_ = false;
+};
 
 TableReader::TableReader(ByteSource& input, TableInput options)
     : lines_(input, kMaxTableLine, true),
       options_(std::move(options)),
-      splitter_(std::make_unique<FieldSplitter>()) {
+      splitter_(std::make_unique<FieldSplitter>()),
+      long_row_(std::make_unique<LongRow>()) {
+    lines_.set_overflow(long_row_.get());
     layout_.format.encoding = options_.encoding;
     layout_.format.terminal = options_.terminal;
     decide_output(layout_.format, options_.output);
@@ -193,6 +270,12 @@ TableReader::TableReader(ByteSource& input, TableInput options)
         layout_.entry_column[k] = k;
         order_[k] = k;
     }
+}
+
+TableReader::~TableReader() = default;
+
+void TableReader::set_long_rows(ByteSink* sink) {
+    long_row_->set_rejects(sink);
 }
 
 // The keys of --columns are entries, each given once, and need a header to name.
@@ -224,7 +307,14 @@ bool TableReader::check_aliases() {
 const TableRow* TableReader::next() {
     if (!refusal_.empty()) return nullptr;
     if (number_ == 0 && !check_aliases()) return nullptr;
-    while (const auto read = lines_.next()) {
+    for (;;) {
+        // A line too long to keep is followed through its quotes where they are read, and handed
+        // on unless it is passed over.
+        const char quoting = started_ && layout_.format.quoting ? layout_.format.separator : 0;
+        long_row_->expect(quoting, QuoteState::FieldStart, {},
+                          static_cast<std::size_t>(number_) >= options_.skip, number_ == 0);
+        const auto read = lines_.next();
+        if (!read) break;
         first_ = ++number_;
         std::string_view line = read->text;
         row_.original = std::string_view(read->text.data(), read->text.size() + read->end.size());
@@ -239,7 +329,10 @@ const TableRow* TableReader::next() {
         }
         if (static_cast<std::size_t>(number_) <= options_.skip) continue;
         Record record = read->too_long ? Record::TooLong : Record::Whole;
-        if (!read->too_long) {
+        if (read->too_long) {
+            long_row_->hand(read->end);
+            if (quoting != 0) record = read_record(line, read->end, quoting, true);
+        } else {
             if (!decode(line, *read)) return nullptr;
             // Blank lines are passed over, but not a line of tabs where tabs separate the fields:
             // that is a row of empty fields. A line starting with # is a comment before the
@@ -251,12 +344,11 @@ const TableRow* TableReader::next() {
                 !content.empty() && content.front() == '#' && (!started_ || !layout_.format.header);
             if ((content.empty() && !tab_row) || comment) continue;
             // Where quotes are read, a quoted field may hold line ends: the record goes on.
-            const char separator = started_
-                                       ? (layout_.format.quoting ? layout_.format.separator : 0)
-                                       : separator_of(trim(line, false), options_.header);
+            const char separator =
+                started_ ? quoting : separator_of(trim(line, false), options_.header);
             if ((separator == ',' || separator == ';') &&
                 line.find('"') != std::string_view::npos) {
-                record = read_record(line, read->end, separator);
+                record = read_record(line, read->end, separator, false);
                 if (!refusal_.empty()) return nullptr;
             }
         }
@@ -300,70 +392,49 @@ bool TableReader::decode(std::string_view& line, const LineSource::Line& read) {
     return true;
 }
 
-namespace {
-
-// Where a record separated by `separator` stands after some of its text, as Python's csv module
-// reads it: a quote opens a field only as its first character, "" inside is a quote, and after
-// the closing quote the field goes on unquoted up to the separator.
-enum class QuoteState { FieldStart, Unquoted, Quoted, QuoteInQuoted };
-
-QuoteState after(std::string_view text, char separator, QuoteState state) {
-    for (const char c : text) {
-        switch (state) {
-            case QuoteState::FieldStart:
-                state = c == '"'         ? QuoteState::Quoted
-                        : c == separator ? QuoteState::FieldStart
-                                         : QuoteState::Unquoted;
-                break;
-            case QuoteState::Unquoted:
-                if (c == separator) state = QuoteState::FieldStart;
-                break;
-            case QuoteState::Quoted:
-                if (c == '"') state = QuoteState::QuoteInQuoted;
-                break;
-            case QuoteState::QuoteInQuoted:
-                state = c == '"'         ? QuoteState::Quoted
-                        : c == separator ? QuoteState::FieldStart
-                                         : QuoteState::Unquoted;
-                break;
-        }
-    }
-    return state;
-}
-
-}  // namespace
-
 // When `line` (the current line, decoded) ends inside a quoted field, reads the next lines up to
 // the one where the quote closes, and makes `line` the whole record: its lines with the line ends
 // between them as they were, which belong to the field. A record longer than kMaxTableLine is not
-// kept, but its lines are still read to where it ends; a line too long inside it ends it there,
-// as its rest cannot be followed. At the end of the input the record is refused as open.
+// kept, but its lines are still read to where it ends, and handed on with long_row_ (its lines
+// too long to keep followed by it). At the end of the input the record is refused as open.
 TableReader::Record TableReader::read_record(std::string_view& line, std::string_view end,
-                                             char separator) {
-    QuoteState state = after(line, separator, QuoteState::FieldStart);
-    if (state != QuoteState::Quoted) return Record::Whole;
-    record_original_.assign(row_.original);
-    record_.assign(line);
-    record_.append(end);
-    bool kept = true;
+                                             char separator, bool too_long) {
+    QuoteState state =
+        too_long ? long_row_->state() : after(line, separator, QuoteState::FieldStart);
+    if (state != QuoteState::Quoted) return too_long ? Record::TooLong : Record::Whole;
+    bool kept = !too_long;
+    if (kept) {
+        record_original_.assign(row_.original);
+        record_.assign(line);
+        record_.append(end);
+    }
     std::size_t length = row_.original.size();  // the record as it came, so far
     Record record = Record::OpenAtEnd;
-    while (const auto read = lines_.next()) {
+    for (;;) {
+        long_row_->expect(separator, state, kept ? std::string_view(record_original_) : "", true,
+                          false);
+        const auto read = lines_.next();
+        if (!read) break;
         ++number_;
         if (read->too_long) {
-            record = Record::TooLong;
             kept = false;
-            break;
-        }
-        std::string_view more = read->text;
-        if (!decode(more, *read)) return Record::Whole;
-        state = after(more, separator, state);
-        length += read->text.size();
-        if (length > kMaxTableLine) kept = false;
-        if (kept) {
-            record_ += more;
-            record_original_ += read->text;
-            record_original_ += read->end;
+            long_row_->hand(read->end);
+            state = long_row_->state();
+        } else {
+            std::string_view more = read->text;
+            if (!decode(more, *read)) return Record::Whole;
+            state = after(more, separator, state);
+            length += read->text.size();
+            // From here on the record is handed on as it is read, the part kept so far first.
+            if (length > kMaxTableLine) kept = false;
+            if (kept) {
+                record_ += more;
+                record_original_ += read->text;
+                record_original_ += read->end;
+            } else {
+                long_row_->hand(read->text);
+                long_row_->hand(read->end);
+            }
         }
         if (state != QuoteState::Quoted) {
             record = kept ? Record::Whole : Record::TooLong;

@@ -92,6 +92,10 @@ public:
     const std::string& header_line() const { return header_line_; }
     // True when the next call reads the source first and may wait.
     bool will_read() const { return lines_.will_read(); }
+    // Where a row too long to keep (TableRow::original empty) goes byte for byte, as it is read,
+    // before next() gives it: a line, or the lines of a record, with their line ends. nullptr, as
+    // at first: nowhere.
+    void set_long_rows(ByteSink* sink);
 
 private:
     // Takes the first line with content: header or data. False when it is not data (a header,
@@ -104,7 +108,8 @@ private:
     bool decode(std::string_view& line, const LineSource::Line& read);
     // Reads on while a quoted field holds line ends; see the definition.
     enum class Record { Whole, TooLong, OpenAtEnd };
-    Record read_record(std::string_view& line, std::string_view end, char separator);
+    // `too_long`: the current line was too long to keep, and long_row_ followed it.
+    Record read_record(std::string_view& line, std::string_view end, char separator, bool too_long);
     void read_row(std::string_view line, Record record);
     void place_unsplit(bool split_failed, bool too_long);
 
@@ -114,6 +119,8 @@ private:
     std::array<std::size_t, kEntryCount> order_;  // the entries in the order of their columns
     TableRow row_;
     std::unique_ptr<FieldSplitter> splitter_;
+    class LongRow;
+    std::unique_ptr<LongRow> long_row_;
     std::vector<std::string_view> split_;
     std::string decoded_;          // a line in a single-byte encoding, as UTF-8
     std::string decimal_;          // a value with its decimal comma made a point

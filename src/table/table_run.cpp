@@ -68,9 +68,12 @@ private:
 class TableRun {
 public:
     TableRun(ByteSink& out, ByteSink& errors, const TableOptions& options, ByteSink* rejects)
-        : out_(&out), errors_(errors), options_(options) {
+        : out_(&out), rejects_sink_(rejects), errors_(errors), options_(options) {
         if (rejects != nullptr) rejects_.emplace(rejects);
     }
+
+    // Where the reader hands the rows too long to keep as it reads them; nullptr without rejects.
+    ByteSink* long_rows() { return rejects_ ? &long_rows_ : nullptr; }
 
     // The header, before the first row (or at the end of an input without rows).
     void start(const TableLayout& layout, const std::string& header_line) {
@@ -184,18 +187,38 @@ private:
             }
             if (by_reason_[r] <= kMessagesPerReason) say(problem.text);
         }
-        // The line as it came, for the user to mend and run again (a line too long is not kept).
+        // The line as it came, for the user to mend and run again. A row too long to keep went
+        // there as it was read (long_rows()).
         if (!rejects_ || row.original.empty()) return;
-        if (!rejects_started_) {
-            rejects_started_ = true;
-            rejects_->text() += *header_line_;
-        }
+        start_rejects();
         rejects_->text() += row.original;
         rejects_->row_done();
     }
 
+    void start_rejects() {
+        if (rejects_started_) return;
+        rejects_started_ = true;
+        if (header_line_ != nullptr) rejects_->text() += *header_line_;
+    }
+
+    // A row too long to keep, piece by piece, after the rejects before it.
+    class LongRows final : public ByteSink {
+    public:
+        explicit LongRows(TableRun& run) : run_(run) {}
+        void write(std::string_view bytes) override {
+            run_.start_rejects();
+            run_.rejects_->flush();
+            run_.rejects_sink_->write(bytes);
+        }
+
+    private:
+        TableRun& run_;
+    };
+
     RowBuffer out_;
     std::optional<RowBuffer> rejects_;
+    ByteSink* rejects_sink_;
+    LongRows long_rows_{*this};
     ByteSink& errors_;
     const TableOptions& options_;
     const TableFormat* format_ = nullptr;
@@ -215,6 +238,7 @@ ExitStatus run_table(ByteSource& in, std::string_view name, ByteSink& out, ByteS
     TableReader reader(in, TableInput{options.columns, options.encoding, options.header,
                                       options.skip, options.output, options.terminal});
     TableRun run(out, errors, options, rejects);
+    reader.set_long_rows(run.long_rows());
     try {
         while (const TableRow* row = reader.next()) {
             run.start(reader.layout(), reader.header_line());

@@ -37,6 +37,10 @@ bool LineSource::fill() {
         begin_ = 0;
     }
     if (scan_ >= max_length_) {  // a line too long: keep its start, drop what has been searched
+        if (overflow_ != nullptr) {
+            if (!too_long_) overflow_->write(std::string_view(buffer_.data(), max_length_));
+            overflow_->write(std::string_view(buffer_.data() + max_length_, scan_ - max_length_));
+        }
         too_long_ = true;
         std::memmove(buffer_.data() + max_length_, buffer_.data() + scan_, end_ - scan_);
         end_ = max_length_ + (end_ - scan_);
@@ -81,13 +85,20 @@ std::optional<LineSource::Line> LineSource::next() {
             next = stop + 1;
             if (*found == '\r' && next < end_ && buffer_[next] == '\n') ++next;  // CR LF
         }
-        if ((found == nullptr || *found == '\n') && stop > begin_ && buffer_[stop - 1] == '\r') {
+        // (Past a line's kept start, the byte before is one of the dropped ones.)
+        if ((found == nullptr || *found == '\n') && stop > begin_ + (too_long_ ? max_length_ : 0) &&
+            buffer_[stop - 1] == '\r') {
             --stop;  // CR LF found at its LF, or a CR that ends the input
+        }
+        const bool too_long = too_long_ || stop - begin_ > max_length_;
+        if (too_long && overflow_ != nullptr) {  // what of it is not given to the sink yet
+            const char* const start = buffer_.data() + begin_;
+            if (!too_long_) overflow_->write(std::string_view(start, max_length_));
+            overflow_->write(std::string_view(start + max_length_, stop - begin_ - max_length_));
         }
         const Line line{
             std::string_view(buffer_.data() + begin_, std::min(stop - begin_, max_length_)),
-            too_long_ || stop - begin_ > max_length_,
-            std::string_view(buffer_.data() + stop, next - stop), line_offset_};
+            too_long, std::string_view(buffer_.data() + stop, next - stop), line_offset_};
         line_offset_ = read_ - (end_ - next);
         begin_ = scan_ = next;
         too_long_ = false;

@@ -33,11 +33,18 @@ public:
     // moment to have written out everything the lines so far gave.
     bool will_read() const;
 
+    // Where a line longer than max_length goes as it is read, so that it can be kept whole
+    // elsewhere in bounded memory: all of its bytes but its line end, its start first, in pieces,
+    // before next() gives it (its text is still only the start). nullptr, as at first: the rest is
+    // dropped.
+    void set_overflow(ByteSink* sink) { overflow_ = sink; }
+
 private:
     // Reads more into the buffer after end_; false at the end of the input.
     bool fill();
 
     ByteSource& input_;
+    ByteSink* overflow_ = nullptr;
     std::size_t max_length_;
     bool lone_cr_ends_line_;
     std::string buffer_;

@@ -50,17 +50,11 @@ struct Temporary {
     std::string path;
 };
 
-// The added columns as Python reads them, as JSON; or what went wrong.
-std::string read_back(const std::string& input, const TableOptions& options, const char* encoding,
-                      const char* separator, const char* out_separator) {
-    test_support::MemorySource in(input, 4096);
-    test_support::MemorySink out, errors;
-    static_cast<void>(run_table(in, "obs.csv", out, errors, options));
-    const Temporary source(input), result(out.text), script(kReader);
-    const Temporary answer("");
-    const std::vector<std::string> arguments = {"/usr/bin/python3", script.path, source.path,
-                                                result.path,        encoding,    separator,
-                                                out_separator,      answer.path};
+// What `script` writes to the file named by its last argument; or what went wrong.
+std::string python_answer(const char* script_text, std::vector<std::string> arguments) {
+    const Temporary script(script_text), answer("");
+    arguments.insert(arguments.begin(), {"/usr/bin/python3", script.path});
+    arguments.push_back(answer.path);
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments)
@@ -76,6 +70,16 @@ std::string read_back(const std::string& input, const TableOptions& options, con
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     std::ifstream reply(answer.path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(reply), {});
+}
+
+// The added columns as Python reads them, as JSON; or what went wrong.
+std::string read_back(const std::string& input, const TableOptions& options, const char* encoding,
+                      const char* separator, const char* out_separator) {
+    test_support::MemorySource in(input, 4096);
+    test_support::MemorySink out, errors;
+    static_cast<void>(run_table(in, "obs.csv", out, errors, options));
+    const Temporary source(input), result(out.text);
+    return python_answer(kReader, {source.path, result.path, encoding, separator, out_separator});
 }
 
 // A Russian Excel export: Windows-1251, ';', decimal commas, quoted station names, gaps. The
@@ -123,6 +127,37 @@ TEST(CsvReading, QuotesBlanksAndLineEndsInQuotesReadAsPythonReadsThem) {
         "\"Обнинск\rЮ\",20,10,0.5,45,25,0.95,\n";
     EXPECT_EQ(read_back(input, TableOptions{}, "utf-8", ",", ","),
               "[[\"F\"], [\"95.78\"], [\"95.78\"], [\"95.78\"], [\"95.78\"], [\"95.78\"]]\n");
+}
+
+// The rejects file as Python's csv module reads it: the input's header and its refused records,
+// the ones far too long to keep in memory among them, field for field.
+TEST(CsvReading, RejectsReadBackAsTheRefusedRowsOfTheInput) {
+    constexpr const char* kRejectsReader = R"(
+import csv, sys
+csv.field_size_limit(sys.maxsize)
+source, rejects, answer = sys.argv[1:]
+with open(source, newline='', encoding='utf-8') as f:
+    rows = list(csv.reader(f))
+with open(rejects, newline='', encoding='utf-8') as f:
+    refused = list(csv.reader(f))
+wanted = [rows[0]] + [row for row in rows[1:] if not row[0].startswith('good')]
+with open(answer, 'w', encoding='utf-8') as f:
+    print('same' if refused == wanted else repr((len(refused), len(wanted))), file=f)
+)";
+    const std::string values = ",20,10,0.5,45,25,0.95";
+    const std::string long_name =
+        "\"" + std::string(std::size_t{200} * 1024, 'L') + " \"\"Long\"\"\"";
+    const std::string long_record =
+        "\"Москва\n" + std::string(40000, 'a') + "\r\n" + std::string(40000, 'b') + "\"";
+    const std::string input = "station,T,Td,n,lat,T0,eps\r\ngood 1" + values + "\r\n" + long_name +
+                              values + "\r\ngood 2" + values + "\r\n" + long_record + values +
+                              "\nbad,20,10,x,45,25,0.95\r\ngood 3" + values + "\r\n";
+    test_support::MemorySource in(input, 4096);
+    test_support::MemorySink out, errors, rejects;
+    EXPECT_EQ(run_table(in, "obs.csv", out, errors, TableOptions{}, &rejects),
+              ExitStatus::ValueRefused);
+    const Temporary source(input), refused(rejects.text);
+    EXPECT_EQ(python_answer(kRejectsReader, {source.path, refused.path}), "same\n");
 }
 
 }  // namespace

@@ -186,6 +186,7 @@ TEST(Table, ReadingInAnyPiecesGivesTheSameAndLongLinesAreRefused) {
         const Outcome cut = table(input, false, piece);
         EXPECT_EQ(cut.out, whole.out);
         EXPECT_EQ(cut.errors, whole.errors);
+        EXPECT_EQ(cut.rejects, whole.rejects);
     }
     EXPECT_EQ(whole.status, 1);
     EXPECT_EQ(whole.out,
@@ -197,7 +198,7 @@ TEST(Table, ReadingInAnyPiecesGivesTheSameAndLongLinesAreRefused) {
               "effrad: строка 2: строка длиннее 65536 байт\n"
               "effrad: obs.csv: строк прочитано 3, вычислено 2, отклонено 1: "
               "строка слишком длинная 1\n");
-    EXPECT_EQ(whole.rejects, "");  // only its start was kept: nothing to give back byte for byte
+    EXPECT_EQ(whole.rejects, std::string(70000, ' ') + "1\n");
 }
 
 }  // namespace
@@ -826,19 +827,34 @@ TEST(Table, AQuotedFieldSpansLines) {
          "effrad: строка 2: запись до строки 3 включительно (концы строк внутри кавычек) длиннее "
          "65536 байт\n"
          "effrad: obs.csv: строк прочитано 2, вычислено 1, отклонено 1: "
-         "строка слишком длинная 1\n"},
-        {"a line too long inside a record ends it: the reading goes on after that line",
-         header + "\"a\n" + std::string(70000, 'x') + "\"" + values + "\n27612" + values + "\n", 1,
-         out_header + ",,,,,,,\n27612" + values + ",95.78\n",
-         "effrad: строка 2: запись до строки 3 включительно (концы строк внутри кавычек) длиннее "
+         "строка слишком длинная 1\n",
+         header + "\"" + long_field + "\n" + long_field + "\"" + values + "\n"},
+        {"a line too long inside a record: the record goes on to where its quote closes",
+         header + "\"a\n" + std::string(70000, 'x') + "\n27613" + values + "\r\n\"" + values +
+             "\n27612" + values + "\n",
+         1, out_header + ",,,,,,,\n27612" + values + ",95.78\n",
+         "effrad: строка 2: запись до строки 5 включительно (концы строк внутри кавычек) длиннее "
          "65536 байт\n"
          "effrad: obs.csv: строк прочитано 2, вычислено 1, отклонено 1: "
-         "строка слишком длинная 1\n"},
+         "строка слишком длинная 1\n",
+         header + "\"a\n" + std::string(70000, 'x') + "\n27613" + values + "\r\n\"" + values +
+             "\n"},
+        {"a line too long that opens a quote: the record goes on to where it closes",
+         header + "27611,\"" + std::string(70000, 'x') + "\r\n27613" + values + "\n\"" + values +
+             "\n27612" + values + "\n",
+         1, out_header + ",,,,,,,\n27612" + values + ",95.78\n",
+         "effrad: строка 2: запись до строки 4 включительно (концы строк внутри кавычек) длиннее "
+         "65536 байт\n"
+         "effrad: obs.csv: строк прочитано 2, вычислено 1, отклонено 1: "
+         "строка слишком длинная 1\n",
+         header + "27611,\"" + std::string(70000, 'x') + "\r\n27613" + values + "\n\"" + values +
+             "\n"},
         {"a record longer than the limit and open at the end: the quote is the reason",
          header + "\"" + long_field + "\n" + long_field + "\n27612" + values + "\n", 1,
          out_header + ",,,,,,,\n",
          "effrad: строка 2: кавычка не закрыта\n"
-         "effrad: obs.csv: строк прочитано 1, вычислено 0, отклонено 1: кавычка не закрыта 1\n"},
+         "effrad: obs.csv: строк прочитано 1, вычислено 0, отклонено 1: кавычка не закрыта 1\n",
+         header + "\"" + long_field + "\n" + long_field + "\n27612" + values + "\n"},
         {"TSV: a quote is a character and never opens a record",
          "station\tT\tTd\tn\tlat\tT0\teps\n\"open\t20\t10\t0.5\t45\t25\t0.95\n"
          "b\"\t20\t10\t0.5\t45\t25\t0.95\n",
@@ -858,6 +874,94 @@ TEST(Table, AQuotedFieldSpansLines) {
             EXPECT_EQ(got.rejects, c.rejects);
         }
     }
+}
+
+}  // namespace
+}  // namespace effrad
+
+namespace effrad {
+namespace {
+
+// Collects what is written, and the largest single write.
+class PieceSink final : public ByteSink {
+public:
+    void write(std::string_view bytes) override {
+        text.append(bytes);
+        largest = std::max(largest, bytes.size());
+    }
+    std::string text;
+    std::size_t largest = 0;
+};
+
+// Rows too long to keep in memory still go back to the rejects whole, byte for byte, header
+// first and in their order among the others, as they are read: in pieces, never the whole row at
+// once.
+TEST(Table, RowsTooLongToKeepGoToTheRejectsWhole) {
+    const std::string header = "station;T;Td;n;lat;T0;eps\r\n";
+    const std::string values = ";20;10;0,5;45;25;0,95";
+    const auto good = [&](int i) { return "2761" + std::to_string(i) + values + "\r\n"; };
+    // 200 KiB of a station name no reader could want, and a quoted name over 64 KiB in lines.
+    const std::string long_line = std::string(std::size_t{200} * 1024, 'L') + values + "\r\n";
+    const std::string long_record = "\"" + std::string(30000, 'a') + "\r\n" +
+                                    std::string(30000, 'b') + "\n\"\"" + std::string(30000, 'c') +
+                                    "\"\"\r\n\"" + values + "\r\n";
+    const std::string bad = "27619;20;10;x;45;25;0,95\r\n";
+    const std::string last = long_line.substr(0, long_line.size() - 2);  // no line end
+    const std::string input =
+        header + good(1) + long_line + good(2) + long_record + bad + good(3) + last;
+    const std::string refused = header + long_line + long_record + bad + last;
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{4096}, std::size_t{1} << 20}) {
+        SCOPED_TRACE(piece);
+        MemorySource in(input, piece);
+        MemorySink out, errors;
+        PieceSink rejects;
+        EXPECT_EQ(run_table(in, "obs.csv", out, errors, TableOptions{}, &rejects),
+                  ExitStatus::ValueRefused);
+        EXPECT_EQ(rejects.text, refused);
+        EXPECT_LE(rejects.largest, kMaxTableLine + std::size_t{64} * 1024);
+        EXPECT_EQ(out.text,
+                  "station;T;Td;n;lat;T0;eps;F\n"
+                  "27611;20;10;0,5;45;25;0,95;95,78\n;;;;;;;\n"
+                  "27612;20;10;0,5;45;25;0,95;95,78\n;;;;;;;\n"
+                  "27619;20;10;x;45;25;0,95;\n"
+                  "27613;20;10;0,5;45;25;0,95;95,78\n;;;;;;;\n");
+        EXPECT_EQ(errors.text,
+                  "effrad: строка 3: строка длиннее 65536 байт\n"
+                  "effrad: строка 5: запись до строки 8 включительно (концы строк внутри "
+                  "кавычек) длиннее 65536 байт\n"
+                  "effrad: строка 9, столбец 4 (n): Ошибка при вводе данных. Нужно ввести число.\n"
+                  "effrad: строка 11: строка длиннее 65536 байт\n"
+                  "effrad: obs.csv: строк прочитано 7, вычислено 3, отклонено 4: не число 1, "
+                  "строка слишком длинная 3\n");
+    }
+}
+
+// Without --rejects nothing of them is kept, and the rows read are the same; lines passed over
+// by --skip, and a first line that shows the whole input is in another encoding, are not rows to
+// give back, however long.
+TEST(Table, LongRowsAreReadAlikeWithoutRejectsAndOnlyRowsAreGivenBack) {
+    const std::string title = std::string(100000, 't') + "\n";
+    const std::string input = title + "station,T,Td,n,lat,T0,eps\n\"a\n" + std::string(70000, 'x') +
+                              "\n\",20,10,0.5,45,25,0.95\n" + "27612,20,10,0.5,45,25,0.95\n";
+    TableOptions options;
+    options.skip = 1;
+    MemorySource in(input, 4096);
+    MemorySink out, errors;
+    EXPECT_EQ(run_table(in, "obs.csv", out, errors, options), ExitStatus::ValueRefused);
+    const Outcome with_rejects = table(input, options);
+    EXPECT_EQ(with_rejects.out, out.text);
+    EXPECT_EQ(with_rejects.errors, errors.text);
+    EXPECT_EQ(with_rejects.rejects, "station,T,Td,n,lat,T0,eps\n\"a\n" + std::string(70000, 'x') +
+                                        "\n\",20,10,0.5,45,25,0.95\n");
+
+    std::string utf16 = "\xFF\xFE";
+    for (int i = 0; i < 40000; ++i)
+        utf16 += std::string("T\0", 2);
+    const Outcome refused = table(utf16 + std::string("\n\0", 2), TableOptions{});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.errors,
+              "effrad: obs.csv: текст в кодировке UTF-16LE, а читается только UTF-8\n");
+    EXPECT_EQ(refused.rejects, "");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "console/windows/ending_events.h"
 #include "text/utf8.h"
 
 namespace effrad {
@@ -58,6 +59,7 @@ std::size_t HandleSource::read(char* buffer, std::size_t size) {
 }
 
 void HandleSink::write(std::string_view bytes) {
+    const PieceOfOutput piece;  // goes out whole before an ending event ends the process
     while (!bytes.empty()) {
         DWORD n = 0;
         const auto wanted = static_cast<DWORD>(std::min(bytes.size(), kChunk));
@@ -72,6 +74,7 @@ void HandleSink::write(std::string_view bytes) {
 // A line end already in CR LF form stays as it is. On a console too: a console whose mode a program
 // left with DISABLE_NEWLINE_AUTO_RETURN would not return to the row's start at a bare LF.
 void TextSink::write(std::string_view bytes) {
+    const PieceOfOutput piece;
     lines_.clear();
     for (const char c : bytes) {
         if (c == '\n' && !after_cr_) lines_ += '\r';

@@ -116,13 +116,7 @@ bool file_identity(std::string_view path, BY_HANDLE_FILE_INFORMATION& identity) 
 
 }  // namespace
 
-// Nothing is held back on Windows. Ctrl+C and Ctrl+Break reach a console program through a console
-// control handler, which Windows runs on a thread of its own and which ends the process by its
-// default action; a closed console or a shutdown gives a handler only seconds, and
-// TerminateProcess none. Holding the process until its writing thread is between pieces is a
-// story of its own, not told here: a table run stopped that way may end inside a row.
-OutputSignalGuard::OutputSignalGuard() = default;
-OutputSignalGuard::~OutputSignalGuard() = default;
+// OutputSignalGuard: console/windows/ending_events.cpp. TerminateProcess cannot be held back.
 
 bool standard_output_is_terminal() {
     return is_console(::GetStdHandle(STD_OUTPUT_HANDLE));
