@@ -3,12 +3,50 @@
 //                    the answer (a fresh browser context each run: nothing cached)
 //   table_ms         the table mode in the page's worker on TABLE, from the file chosen to the
 //                    download offered
+//   table_cpu_ms     the processor time all of the browser's processes took meanwhile (user and
+//                    system, every thread): on a shared machine the wall time counts the waits
+//                    for a processor too, this does not
 // Usage: node bench/web_bench.mjs SITE TABLE RUNS
+import { readdirSync, readFileSync } from 'node:fs';
 import { openBrowser } from '../tests/web/support.mjs';
 
 const [site, table, runs] = process.argv.slice(2);
 process.env.EFFRAD_WEB_SITE = site;
+
+// The processor time of every process under process `root` (not its own), in milliseconds (Linux).
+function cpuMs(root) {
+    const stats = [];
+    for (const name of readdirSync('/proc')) {
+        if (!/^\d+$/.test(name)) continue;
+        try {
+            const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+            // The fields after the command's name, which is in parentheses.
+            const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+            stats.push({ pid: Number(name), ppid: Number(fields[1]),
+                         ticks: Number(fields[11]) + Number(fields[12]) });
+        } catch {
+            // gone meanwhile
+        }
+    }
+    const under = new Set([root]);
+    let grown = true;
+    while (grown) {
+        grown = false;
+        for (const { pid, ppid } of stats) {
+            if (under.has(ppid) && !under.has(pid)) {
+                under.add(pid);
+                grown = true;
+            }
+        }
+    }
+    under.delete(root);
+    const ticks = stats.filter(({ pid }) => under.has(pid)).reduce((sum, s) => sum + s.ticks, 0);
+    return ticks * 10;  // 100 ticks a second
+}
+
 const session = await openBrowser();
+// The browser runs under this process (playwright starts it), and nothing else does.
+const browserPid = process.platform === 'linux' ? process.pid : null;
 try {
     for (let i = 0; i < Number(runs); ++i) {
         const context = await session.browser.newContext();
@@ -20,12 +58,15 @@ try {
             () => performance.getEntriesByName('effrad-first-prompt')[0].startTime);
         console.log(`first_prompt_ms ${firstPrompt.toFixed(1)}`);
 
+        const cpuBefore = browserPid ? cpuMs(browserPid) : NaN;
         await page.setInputFiles('#table-file', table);
         await page.waitForFunction(() => performance.getEntriesByName('effrad-table').length > 0,
                                    null, { timeout: 600000 });
+        const cpu = browserPid ? cpuMs(browserPid) - cpuBefore : NaN;
         const tableTime = await page.evaluate(
             () => performance.getEntriesByName('effrad-table')[0].duration);
         console.log(`table_ms ${tableTime.toFixed(1)}`);
+        if (browserPid) console.log(`table_cpu_ms ${cpu.toFixed(0)}`);
         await context.close();
     }
 } finally {

@@ -18,6 +18,17 @@ set(ENV{NODE_PATH} /usr/share/nodejs)
 
 # What the C++ library lacks, supplied before every source. Exceptions are caught (Emscripten
 # leaves that off by default): a failed read or write travels up to main as ReadError or
-# WriteError, as on every platform.
-set(CMAKE_CXX_FLAGS_INIT "-fexceptions -include ${CMAKE_CURRENT_LIST_DIR}/emscripten/std_bit_cast.h")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-fexceptions")
+# WriteError, as on every platform. They are WebAssembly's own exceptions: with Emscripten's
+# JavaScript ones every call that may throw goes out to JavaScript and back (an invoke_ wrapper),
+# which took a sixth of the table mode's time in a browser. Asyncify (the dialogue's build for the
+# page, see scripts/build-web) cannot transform code with WebAssembly's exceptions, so that build
+# asks for the JavaScript ones with -DEFFRAD_JS_EXCEPTIONS=ON. SIMD: the pair arithmetic's two
+# lanes are one f64x2 register, and loops over bytes may use the 128-bit registers.
+if(EFFRAD_JS_EXCEPTIONS)
+  set(effrad_exceptions -fexceptions)
+else()
+  set(effrad_exceptions -fwasm-exceptions)
+endif()
+set(CMAKE_CXX_FLAGS_INIT
+    "${effrad_exceptions} -msimd128 -include ${CMAKE_CURRENT_LIST_DIR}/emscripten/std_bit_cast.h")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "${effrad_exceptions}")

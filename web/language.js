@@ -46,6 +46,7 @@
         'failed': (message) => `The computation broke off: ${message}. What was computed before ` +
                                'can be downloaded.',
         'download-partial': 'Download what was computed',
+        'worker-died': 'the browser stopped the computation (for instance, it ran out of memory)',
         'chart-by-time': (column) => `F, W/m², by ${column}; red marks: rows without a result.`,
         'chart-by-row': 'F, W/m², by row; red marks: rows without a result.',
         'row': (row) => `row ${row}`,
@@ -62,6 +63,7 @@
         'no-column': '—',
         'failed': (message) => `Расчёт прерван: ${message}. Рассчитанное до этого можно скачать.`,
         'download-partial': 'Скачать рассчитанное',
+        'worker-died': 'браузер остановил вычисления (например, не хватило памяти)',
         'chart-by-time': (column) => `F, Вт/м², по ${column}; красные метки — строки без ` +
                                      'результата.',
         'chart-by-row': 'F, Вт/м², по номеру строки; красные метки — строки без результата.',

@@ -4,17 +4,16 @@
 // are read piece by piece and only numbers are kept for each; the bytes themselves stay as the
 // pieces came (for the downloads and to show a row on demand).
 
-// A growing array of numbers.
+// A growing array of numbers (of one type of array, so that a million pushes stay fast).
 class Numbers {
-    constructor(Type) {
-        this.Type = Type;
-        this.values = new Type(1024);
+    constructor() {
+        this.values = new Float64Array(1024);
         this.length = 0;
     }
 
     push(value) {
         if (this.length === this.values.length) {
-            const grown = new this.Type(this.values.length * 2);
+            const grown = new Float64Array(this.values.length * 2);
             grown.set(this.values);
             this.values = grown;
         }
@@ -112,23 +111,57 @@ export function readMessage(text) {
     return { line: Number(match[1]), reason: match[2] ? `${match[2]}: ${match[3]}` : match[3] };
 }
 
-// The lines of a byte stream that comes in pieces, each with the offset of its first byte in the
-// whole stream; the unfinished last line is kept for the next piece.
-class Lines {
+// How the program ends its header: F, or F and the other quantities (--full), each after the
+// separator of its output.
+const kHeaderEnd = /([\t;,])F(?:\1F1\1KT\1KV\1COB\1KOB\1F0)?$/;
+
+// The separator of the program's output, read from its header line.
+export function outputSeparator(header) {
+    const end = kHeaderEnd.exec(header);
+    if (end) return end[1];
+    const before = /([;,])F(?:[;,]|$)/.exec(header);
+    return header.includes('\t') || !before ? '\t' : before[1];
+}
+
+// The records of the program's output, which comes in pieces, each with the offset of its first
+// byte in the whole stream; the unfinished last record is kept for the next piece. In CSV (`,` or
+// `;`) a line end inside quotes belongs to its field; in TSV quotes are plain characters (a line
+// end in a field is written escaped). Which of the two it is, the header line says.
+class Records {
     constructor() {
         this.decoder = new TextDecoder();
         this.rest = '';
         this.restStart = 0;
-        this.offset = 0;  // of the bytes seen so far
+        this.offset = 0;        // of the bytes seen so far
+        this.quotes = null;     // whether quotes hold line ends; null until the header is seen
+        this.quoted = false;    // whether the rest's text so far ends inside quotes
+        this.scanned = 0;       // how much of the rest has been looked at for quotes
     }
 
-    // Calls take(line, start) for each finished line of `bytes` (and of what came before).
+    // Calls take(record, start) for each finished record of `bytes` (and of what came before).
     add(bytes, take) {
         const text = this.rest + this.decoder.decode(bytes, { stream: true });
         let start = this.restStart;
-        let from = 0;
+        let from = 0;                       // where the record being read starts in `text`
+        let lineFrom = this.rest.length;    // the rest's line ends have been seen
+        let scan = this.scanned;
+        let quoted = this.quoted;
+        let nextQuote = this.quotes ? text.indexOf('"', scan) : -1;
         for (let i = bytes.indexOf(10); i >= 0; i = bytes.indexOf(10, i + 1)) {
-            const end = text.indexOf('\n', from);
+            // The line end of byte i: every LF before it in `bytes` has been passed.
+            const end = text.indexOf('\n', lineFrom);
+            lineFrom = end + 1;
+            if (this.quotes === null) {
+                const first = text.slice(from, text.charCodeAt(end - 1) === 13 ? end - 1 : end);
+                this.quotes = outputSeparator(first.replace(/^\ufeff/, '')) !== '\t';
+                nextQuote = this.quotes ? text.indexOf('"', scan) : -1;
+            }
+            while (nextQuote >= 0 && nextQuote < end) {
+                quoted = !quoted;
+                nextQuote = text.indexOf('"', nextQuote + 1);
+            }
+            scan = end + 1;
+            if (quoted) continue;  // a line end inside a field
             take(text.charCodeAt(end - 1) === 13 ? text.slice(from, end - 1) : text.slice(from, end),
                  start);
             from = end + 1;
@@ -136,10 +169,12 @@ class Lines {
         }
         this.rest = text.slice(from);
         this.restStart = start;
+        this.scanned = scan - from;
+        this.quoted = quoted;
         this.offset += bytes.length;
     }
 
-    // The last line, if it has no line end.
+    // The last record, if it has no line end.
     finish(take) {
         const text = this.rest + this.decoder.decode();
         if (text !== '') take(text.endsWith('\r') ? text.slice(0, -1) : text, this.restStart);
@@ -211,7 +246,7 @@ export const kShownReasons = 20;
 // A run's results and messages, read as the pieces come.
 export class RunResults {
     constructor() {
-        this.output = new Lines();
+        this.output = new Records();
         this.messages = new ByteLines();
         this.reasonKeys = [];  // the bytes after the line number of a message of each reason: [bytes, index]
         this.links = [];  // pairs: where a message write starts, the output written before it
@@ -222,11 +257,11 @@ export class RunResults {
         this.timeColumn = -1;
         this.rows = 0;
         this.computed = 0;
-        this.rowStarts = new Numbers(Float64Array);  // each row's first byte in the output
-        this.f = new Numbers(Float64Array);          // each row's F, NaN when empty
-        this.times = new Numbers(Float64Array);      // each row's time (timeColumn >= 0)
+        this.rowStarts = new Numbers();  // each row's first byte in the output
+        this.f = new Numbers();          // each row's F, NaN when empty
+        this.times = new Numbers();      // each row's time (timeColumn >= 0)
         this.inOrder = true;                         // the times never go back
-        this.reasonOfRow = new Numbers(Int32Array);  // index in reasons, -1: no message
+        this.reasonOfRow = new Numbers();  // index in reasons, -1: no message
         this.reasons = [];                           // [reason, rows]
         this.reasonIndex = new Map();
         this.preview = [];                           // {fields, messages}
@@ -318,9 +353,9 @@ export class RunResults {
             this.waitingAt = 0;
         }
         if (this.header === null) {
-            const before = /([;,])F(?:[;,]|$)/.exec(line);
-            this.separator = line.includes('\t') || !before ? '\t' : before[1];
-            this.header = splitFields(line.replace(/^\ufeff/, ''), this.separator);
+            const header = line.replace(/^\ufeff/, '');
+            this.separator = outputSeparator(header);
+            this.header = splitFields(header, this.separator);
             this.fColumn = this.header.lastIndexOf('F');
             for (const message of messages) this.addNotice(message);
             return;

@@ -5,12 +5,13 @@
 // that fails partway has handed over everything computed before.
 //
 // To the page:
-//   {type: 'piece', bytes, lines, output, messages, links, outputBlob, messagesBlob}
+//   {type: 'alive'}     the worker holds the lock named in the run's message, as long as it lives:
+//                       the page learns of a worker that died outright (stopped by the browser,
+//                       out of memory) when the lock comes free before the run's end
+//   {type: 'piece', bytes, lines, output, messages, links}
 //       bytes, lines   of the file read so far (lines end with LF, CR LF or CR alone)
 //       output         the next bytes of standard output (Uint8Array, possibly empty)
 //       messages       the next bytes of standard error
-//       outputBlob, messagesBlob   null, or the bytes of the pieces since the last blob, as a
-//                      blob (made here: made on the page, they would hold it up)
 //       links          for each write to standard error in `messages`, two numbers: where in all
 //                      of standard error it starts, and how much of standard output was written
 //                      before it (the program writes each message before the row it is about)
@@ -20,62 +21,52 @@
 
 importScripts('effrad-table.js');
 
-// Read from the file at a time.
-const kBlock = 1 << 20;
-// Output and messages are handed over once they reach this size, and at each block read.
+// Read from the file at a time. Each read waits on the browser, so a read of a few megabytes
+// costs little more than one of 64 KiB.
+const kBlock = 1 << 22;
+// Output and messages are handed over once they reach this size, and at each block read (larger
+// pieces cost fewer messages, but the page reads each in one task: at 512 KiB of messages that
+// took up to 280 ms).
 const kPiece = 1 << 17;
-// The bytes of the pieces are made into a blob once they reach this size, and at the end.
-const kBlob = 1 << 20;
 
-// Pieces on their way to a blob.
-class Blobbed {
-    constructor() {
-        this.parts = [];
-        this.length = 0;
-    }
-
-    // The blob of the parts so far and `bytes`, when they make enough (or `now`); else null.
-    add(bytes, now) {
-        if (bytes.length > 0) {
-            this.parts.push(bytes.slice());
-            this.length += bytes.length;
-        }
-        if (this.length === 0 || (this.length < kBlob && !now)) return null;
-        const blob = new Blob(this.parts);
-        this.parts = [];
-        this.length = 0;
-        return blob;
-    }
-}
-
-// Bytes gathered from many small writes, taken as one array.
+// Bytes of many small writes, copied once into a piece whose buffer then moves to the page
+// (nothing is copied again on the way).
 class Gathered {
     constructor() {
-        this.parts = [];
-        this.length = 0;
-        this.total = 0;  // of all bytes ever added
+        this.piece = new Uint8Array(2 * kPiece);
+        this.length = 0;  // of the bytes not handed over yet
+        this.total = 0;   // of all bytes ever added
+        this.large = null;  // a write too large for a piece, as a piece of its own
     }
 
+    fits(size) {
+        return this.large === null && this.length + size <= this.piece.length;
+    }
+
+    // `bytes` may be a view of the program's memory: it is copied now. Only when fits() said so,
+    // or with nothing gathered.
     add(bytes) {
-        this.parts.push(bytes);
+        if (bytes.length > this.piece.length) {
+            this.large = bytes.slice();
+        } else {
+            this.piece.set(bytes, this.length);
+        }
         this.length += bytes.length;
         this.total += bytes.length;
     }
 
+    // All not handed over yet: a view of a buffer the page may take.
     take() {
-        if (this.parts.length === 1) {  // a copy of the program's memory already
-            const [only] = this.parts;
-            this.parts = [];
-            this.length = 0;
-            return only;
+        let all;
+        if (this.large) {
+            all = this.large;
+            this.large = null;
+        } else if (this.length === 0) {
+            all = new Uint8Array(0);
+        } else {
+            all = this.piece.subarray(0, this.length);
+            this.piece = new Uint8Array(2 * kPiece);
         }
-        const all = new Uint8Array(this.length);
-        let at = 0;
-        for (const part of this.parts) {
-            all.set(part, at);
-            at += part.length;
-        }
-        this.parts = [];
         this.length = 0;
         return all;
     }
@@ -90,8 +81,16 @@ class LineCounter {
     }
 
     add(bytes) {
+        if (bytes.length === 0) return;
         let lines = this.lines;
         let afterCr = this.afterCr;
+        if (!afterCr && bytes.indexOf(13) < 0) {
+            // LF alone, found by the browser's own search.
+            for (let i = bytes.indexOf(10); i >= 0; i = bytes.indexOf(10, i + 1)) ++lines;
+            this.lines = lines;
+            this.last = bytes[bytes.length - 1];
+            return;
+        }
         for (let i = 0; i < bytes.length; ++i) {
             const byte = bytes[i];
             if (byte === 10) {
@@ -113,27 +112,32 @@ class LineCounter {
     }
 }
 
-onmessage = async ({ data: { file, args } }) => {
+onmessage = async ({ data: { file, args, lock } }) => {
+    // Held until the worker ends: never released by the run itself.
+    if (lock && self.navigator.locks) {
+        await new Promise((held) => {
+            self.navigator.locks.request(lock, () => {
+                held();
+                return new Promise(() => {});
+            });
+        });
+        postMessage({ type: 'alive' });
+    }
     const reader = new FileReaderSync();
     const lines = new LineCounter();
     const output = new Gathered();
     const messages = new Gathered();
     let links = [];
-    const outputBlobs = new Blobbed();
-    const messageBlobs = new Blobbed();
     let offset = 0;
     let block = new Uint8Array(0);
     let used = 0;
     let status = null;
 
-    // `last`: nothing more comes.
-    function handOver(last = false) {
+    function handOver() {
         const piece = {
             type: 'piece', bytes: offset, lines: lines.total,
             output: output.take(), messages: messages.take(), links: Float64Array.from(links),
         };
-        piece.outputBlob = outputBlobs.add(piece.output, last);
-        piece.messagesBlob = messageBlobs.add(piece.messages, last);
         links = [];
         postMessage(piece, [piece.output.buffer, piece.messages.buffer, piece.links.buffer]);
     }
@@ -154,13 +158,12 @@ onmessage = async ({ data: { file, args } }) => {
                 used += piece.length;
                 return piece;
             },
+            // `bytes`: a view of the program's memory, valid during the call.
             effradWrite(stream, bytes) {
-                if (stream === 1) {
-                    output.add(bytes);
-                } else {
-                    links.push(messages.total, output.total);
-                    messages.add(bytes);
-                }
+                const gathered = stream === 1 ? output : messages;
+                if (!gathered.fits(bytes.length)) handOver();
+                if (stream !== 1) links.push(messages.total, output.total);
+                gathered.add(bytes);
                 if (output.length + messages.length >= kPiece) handOver();
             },
             onExit(code) {
@@ -170,7 +173,7 @@ onmessage = async ({ data: { file, args } }) => {
             printErr: (text) => console.error(text),
         });
         module.callMain(['--table', '-', ...args]);
-        handOver(true);
+        handOver();
         if (status === null) throw new Error('the program did not end');
         postMessage({ type: 'done', status, bytes: offset, lines: lines.total });
     } catch (error) {
@@ -178,7 +181,7 @@ onmessage = async ({ data: { file, args } }) => {
         let message = 'error';
         try {
             message = String(error && error.message || error);
-            handOver(true);
+            handOver();
         } finally {
             postMessage({ type: 'failed', message });
         }

@@ -121,10 +121,24 @@ class Run {
             this.fail(event.message || 'table-worker.js');
         };
         this.worker.onmessageerror = () => this.fail('messageerror');
+        // The worker of the last run, for the page's tests (which stop it as the browser would).
+        window.effradTableWorker = this.worker;
         performance.clearMarks('effrad-table-start');
         performance.clearMeasures('effrad-table');
         performance.mark('effrad-table-start');
-        this.worker.postMessage({ file: chosen, args });
+        // A worker that dies outright (the browser stops it: out of memory, a crash) says nothing;
+        // the lock it holds while it lives comes free.
+        this.lock = `effrad-table-${Date.now()}-${Math.random().toString(36).slice(2)}`;
+        this.worker.postMessage({ file: chosen, args, lock: this.lock });
+    }
+
+    // The worker holds its lock: ask for it, to learn when the worker is gone.
+    watch() {
+        if (!navigator.locks) return;
+        navigator.locks.request(this.lock, () => {
+            // What it posted before it went is handled first.
+            setTimeout(() => this.fail(text('worker-died')));
+        });
     }
 
     stop() {
@@ -134,13 +148,15 @@ class Run {
 
     receive(data) {
         if (this.done) return;
-        if (data.type === 'piece') {
+        if (data.type === 'alive') {
+            this.watch();
+        } else if (data.type === 'piece') {
             this.results.add(data);
             if (this.kind === undefined && data.output.length > 0) {
                 this.kind = outputKind(data.output);
             }
-            this.output.add(data.outputBlob, data.output);
-            this.messages.add(data.messagesBlob, data.messages);
+            this.output.add(data.output);
+            this.messages.add(data.messages);
             this.read = data;
             // Shown once a frame, however many pieces came meanwhile.
             if (!this.showing) {
@@ -180,7 +196,6 @@ class Run {
     finish(then) {
         this.done = true;
         this.worker.terminate();
-        // A worker that died has not made a blob of its last pieces: the page does.
         this.output.close();
         this.messages.close();
         this.results.finish();
@@ -207,29 +222,35 @@ class Run {
     }
 }
 
-// The bytes of a stream as they came, as the blobs the worker made of them (a blob made of a
-// run's whole output at once would hold the page up for as long as that takes).
+// The bytes of a stream as they came, made into blobs of about a megabyte as they come (a blob
+// made of a run's whole output at once would hold the page up for as long as that takes).
+const kBlob = 1 << 20;
+
 class Gathered {
     constructor() {
         this.blobs = [];
         this.starts = [];  // of each blob in the stream
         this.bytes = 0;    // of the blobs
-        this.pending = [];  // the pieces' bytes since the last blob (at most about a megabyte)
+        this.pending = [];  // the pieces' bytes since the last blob
+        this.pendingBytes = 0;
     }
 
-    // A piece's `bytes`, and the blob the worker made of them and those before, if it made one.
-    add(blob, bytes) {
-        if (bytes.length > 0) this.pending.push(bytes);
-        if (!blob) return;
+    add(bytes) {
+        if (bytes.length === 0) return;
+        this.pending.push(bytes);
+        this.pendingBytes += bytes.length;
+        if (this.pendingBytes >= kBlob) this.close();
+    }
+
+    // The pieces not in a blob yet make one (no more pieces come, or enough have).
+    close() {
+        if (this.pending.length === 0) return;
+        const blob = new Blob(this.pending);
         this.pending = [];
+        this.pendingBytes = 0;
         this.starts.push(this.bytes);
         this.blobs.push(blob);
         this.bytes += blob.size;
-    }
-
-    // No more pieces come: those not in a blob yet make one.
-    close() {
-        if (this.pending.length > 0) this.add(new Blob(this.pending), new Uint8Array());
     }
 
     // The bytes from `start` to `end`.

@@ -51,7 +51,7 @@ async function exitStatus(page) {
 
 test('the worked example: the result in yellow, the rule in white, the cursor after the question',
      async () => {
-    const { page, context, errors } = await openPage(session);
+    const { page, context, errors } = await openPage(session, { dialogue: true });
     for (const value of kExample) await typeLine(page, value);
     await waitForText(page, 'Y/N');
     const screen = await readScreen(page);
@@ -93,7 +93,7 @@ test('the worked example: the result in yellow, the rule in white, the cursor af
 
 test('editing keys: Esc erases the line, arrows, Home and End move, a key replaces the one under ' +
      'the cursor, Backspace deletes the last character', async () => {
-    const { page, context, errors } = await openPage(session);
+    const { page, context, errors } = await openPage(session, { dialogue: true });
     const keyboard = page.keyboard;
     await keyboard.type('99');
     await keyboard.press('Escape');
@@ -131,7 +131,7 @@ test('editing keys: Esc erases the line, arrows, Home and End move, a key replac
 
 test('refused values are answered as the console answers them; long lines wrap, the screen ' +
      'scrolls', async () => {
-    const { page, context, errors } = await openPage(session);
+    const { page, context, errors } = await openPage(session, { dialogue: true });
     // Enough refusals to scroll the screen, and a line longer than a row.
     const answers = ['2,5', 'abc', '60', 'x'.repeat(100), '-31', '20', '10', '1.5', '-0.1', '0.5',
                      '91', '$2D', '201', '25', '1.01', '0.95'];
@@ -157,7 +157,7 @@ test('refused values are answered as the console answers them; long lines wrap, 
 });
 
 test('a second calculation clears the screen, the first stays in the history; n ends', async () => {
-    const { page, context, errors } = await openPage(session);
+    const { page, context, errors } = await openPage(session, { dialogue: true });
     for (const value of kExample) await typeLine(page, value);
     await waitForText(page, 'Y/N');
     await typeLine(page, 'x');  // not an answer: asked again
@@ -188,7 +188,7 @@ test('a second calculation clears the screen, the first stays in the history; n 
 
 test('the page says what it computes and links the table of accepted values, in Russian and ' +
      'in English', async () => {
-    const { page, context, errors } = await openPage(session);
+    const { page, context, errors } = await openPage(session, { dialogue: true });
     assert.match(await page.textContent('#about'), /^Поток эффективного излучения поверхности/);
     await page.click('#about a');
     await page.waitForURL(/inputs\.html$/);
@@ -220,7 +220,7 @@ test('the page says what it computes and links the table of accepted values, in 
 });
 
 test('Esc is the Esc key however soon the next key follows it: 0, 5 and 15 ms', async () => {
-    const { page, context, errors } = await openPage(session);
+    const { page, context, errors } = await openPage(session, { dialogue: true });
     // The widget's key events, as a fast typist or an accessibility tool makes them: "99", Esc,
     // then the answer's keys and Enter, the first of them `delay` ms after the Esc.
     const questions = ['1. Температура воздуха T, °C:', '2. Температура точки росы Td, °C:',
@@ -246,7 +246,7 @@ test('Esc is the Esc key however soon the next key follows it: 0, 5 and 15 ms', 
 });
 
 test('the end of a run moves nothing on the page', async () => {
-    const { page, context, errors } = await openPage(session);
+    const { page, context, errors } = await openPage(session, { dialogue: true });
     const top = () => page.evaluate(() => document.getElementById('table').getBoundingClientRect().top);
     const before = await top();
     assert.equal(await page.isVisible('#restart'), false);
@@ -259,7 +259,7 @@ test('the end of a run moves nothing on the page', async () => {
 });
 
 test('Ctrl+C ends the run below what it showed; the page starts a new one', async () => {
-    const { page, context, errors } = await openPage(session);
+    const { page, context, errors } = await openPage(session, { dialogue: true });
     await typeLine(page, '20');
     // As on a terminal, Ctrl+C ends the program at once, whatever keys it has not read yet: the
     // keys before it are typed once the program has shown them.

@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { kPolicy, kWasmPolicy } from '../../web/policy.mjs';
-import { kNative, kRoot, kSite, openBrowser, typeLine, waitForText } from './support.mjs';
+import { kNative, kRoot, kSite, openBrowser, typeLine, waitForText, withPage } from './support.mjs';
 
 let session;
 let directory;
@@ -58,128 +58,144 @@ test('the page states its policy, has no inline script, and works with the polic
     assert.doesNotMatch(kPolicy, /wasm-unsafe-eval|unsafe-eval|https?:|\*/);
     assert.doesNotMatch(kWasmPolicy, /'unsafe-eval'|https?:|\*/);
 
-    const context = await session.browser.newContext({ acceptDownloads: true });
-    await context.addInitScript(() => {
+    // Every violation of the policy, from the page's start on.
+    const watch = (context) => context.addInitScript(() => {
         window.effradViolations = [];
         document.addEventListener('securitypolicyviolation', (event) => {
             window.effradViolations.push(`${event.violatedDirective} ${event.blockedURI}`);
         });
     });
-    const page = await context.newPage();
-    const errors = [];
-    page.on('pageerror', (error) => errors.push(error));
-    await page.goto(session.url);
-    await waitForText(page, 'Температура воздуха');
-    await page.click('#terminal');
-    for (const value of ['20', '10', '0.5', '45', '25', '0.95']) await typeLine(page, value);
-    await waitForText(page, '95.78');
-    const file = join(directory, 'policy.txt');
-    writeFileSync(file, '20 10 0.5 45 25 0.95\n');
-    await page.setInputFiles('#table-file', file);
-    await page.waitForFunction(() => window.effradTableStatus === 0);
-    assert.deepEqual(await page.evaluate(() => window.effradViolations), []);
+    await withPage(session, { prepare: watch, dialogue: true }, async ({ page }) => {
+        for (const value of ['20', '10', '0.5', '45', '25', '0.95']) await typeLine(page, value);
+        await waitForText(page, '95.78');
+        const file = join(directory, 'policy.txt');
+        writeFileSync(file, '20 10 0.5 45 25 0.95\n');
+        await page.setInputFiles('#table-file', file);
+        await page.waitForFunction(() => window.effradTableStatus === 0);
+        assert.deepEqual(await page.evaluate(() => window.effradViolations), []);
 
-    // Enforced, not only stated: an inline script and an inline handler do not run.
-    const ran = await page.evaluate(() => {
-        window.effradInline = [];
-        const script = document.createElement('script');
-        script.textContent = 'window.effradInline.push("script");';
-        document.body.append(script);
-        const button = document.createElement('button');
-        button.setAttribute('onclick', 'window.effradInline.push("handler")');
-        document.body.append(button);
-        button.click();
-        button.remove();
-        return window.effradInline;
+        // Enforced, not only stated: an inline script and an inline handler do not run.
+        const ran = await page.evaluate(() => {
+            window.effradInline = [];
+            const script = document.createElement('script');
+            script.textContent = 'window.effradInline.push("script");';
+            document.body.append(script);
+            const button = document.createElement('button');
+            button.setAttribute('onclick', 'window.effradInline.push("handler")');
+            document.body.append(button);
+            button.click();
+            button.remove();
+            return window.effradInline;
+        });
+        assert.deepEqual(ran, []);
+        assert.ok((await page.evaluate(() => window.effradViolations))
+            .some((violation) => violation.startsWith('script-src')));
     });
-    assert.deepEqual(ran, []);
-    assert.ok((await page.evaluate(() => window.effradViolations))
-        .some((violation) => violation.startsWith('script-src')));
-    assert.deepEqual(errors, []);
-    await context.close();
 });
 
 // The native program's results for `file`.
 function native(file) {
-    const run = spawnSync(kNative, ['--table', file]);
+    const run = spawnSync(kNative, ['--table', file], { maxBuffer: 1 << 30 });
     assert.ok(run.status === 0 || run.status === 1, run.stderr.toString());
     return run.stdout;
 }
 
-test('a worker that fails shows why and offers what it had computed', async () => {
+// The program's script with its writes wrapped: `after(stream, writes)` runs in the worker after
+// each write.
+function wrappedScript(after) {
+    return `${readFileSync(`${kSite()}/effrad-table.js`, 'utf8')}
+        const effradOriginal = createEffradTable;
+        createEffradTable = (module) => {
+            const write = module.effradWrite;
+            let writes = 0;
+            module.effradWrite = (stream, bytes) => {
+                write(stream, bytes);
+                if (stream === 1) (${after})(++writes);
+            };
+            return effradOriginal(module);
+        };`;
+}
+
+test('a worker that fails or dies shows why and offers what it had computed', async () => {
     const file = join(directory, 'long.txt');
     const rows = [];
-    for (let i = 0; i < 30000; ++i) rows.push(`${-30 + (i % 80)} -30 0.5 45 25 0.95`);
+    for (let i = 0; i < 100000; ++i) rows.push(`${-30 + (i % 80)} -30 0.5 45 25 0.95`);
     writeFileSync(file, rows.join('\n') + '\n');
     const expected = native(file);
-    const script = readFileSync(`${kSite()}/effrad-table.js`, 'utf8');
+    const script = (after) => (route) => route.fulfill({
+        contentType: 'text/javascript', body: wrappedScript(after) });
     const cases = [
         // The program's script is missing: the worker cannot start.
         { name: 'no script', route: (route) => route.fulfill({ status: 404, body: '' }),
-          partial: false },
-        // The run breaks off after its third write of results, as when memory runs out.
-        { name: 'broken off', partial: true, route: (route) => route.fulfill({
-            contentType: 'text/javascript',
-            body: `${script}
-                const effradOriginal = createEffradTable;
-                createEffradTable = (module) => {
-                    const write = module.effradWrite;
-                    let writes = 0;
-                    module.effradWrite = (stream, bytes) => {
-                        write(stream, bytes);
-                        if (stream === 1 && ++writes === 3) throw new Error('out of memory');
-                    };
-                    return effradOriginal(module);
-                };` }) },
+          partial: false, reason: /: .+/ },
+        // The run breaks off after its third write of results, with an error.
+        { name: 'broken off', partial: true, reason: /out of memory/,
+          route: script((writes) => {
+              if (writes === 3) throw new Error('out of memory');
+          }) },
+        // The worker hangs after a megabyte of results (some of them handed over) and the browser
+        // stops it outright, as it does a worker out of memory: no error, no message, it is gone.
+        { name: 'died', partial: true, reason: /браузер остановил вычисления/, stop: true,
+          route: script((writes) => {
+              if (writes !== 16) return;
+              for (const until = Date.now() + 60000; Date.now() < until;);
+          }) },
     ];
-    for (const { name, route, partial } of cases) {
-        const context = await session.browser.newContext({
-            acceptDownloads: true, serviceWorkers: 'block' });
-        await context.route('**/effrad-table.js', route);
-        const page = await context.newPage();
-        await page.goto(session.url);
-        await page.setInputFiles('#table-file', file);
-        await page.waitForSelector('#table-failure:not([hidden])', { timeout: 20000 });
-        assert.match(await page.textContent('#table-failure'), /^Расчёт прерван: .+/, name);
-        assert.equal(await page.evaluate(() => window.effradTableStatus), null, name);
-        if (partial) {
-            const [saved] = await Promise.all([page.waitForEvent('download'),
-                                               page.click('#table-download')]);
-            const bytes = readFileSync(await saved.path());
-            assert.equal(saved.suggestedFilename(), 'long.effrad.partial.tsv');
-            assert.match(await page.textContent('#table-failure'), /out of memory/);
-            assert.ok(bytes.length > 0 && bytes.length < expected.length, `${name}: ${bytes.length}`);
-            assert.ok(bytes.equals(expected.subarray(0, bytes.length)), name);
-        } else {
-            // Nothing computed, nothing offered.
-            assert.equal(await page.isVisible('#table-download'), false);
-        }
-        await context.close();
+    for (const { name, route, partial, reason, stop } of cases) {
+        const prepare = (context) => context.route('**/effrad-table.js', route);
+        await withPage(session, { serviceWorkers: 'block', prepare }, async ({ page }) => {
+            await page.setInputFiles('#table-file', file);
+            if (stop) {
+                // Once the page has the first results.
+                await page.waitForFunction(() => /^Строк: [1-9]/.test(
+                    document.getElementById('table-counts').textContent), null, { timeout: 20000 });
+                await page.evaluate(() => window.effradTableWorker.terminate());
+            }
+            await page.waitForSelector('#table-failure:not([hidden])', { timeout: 20000 });
+            const failure = await page.textContent('#table-failure');
+            assert.match(failure, /^Расчёт прерван: .+/, name);
+            assert.match(failure, reason, name);
+            assert.equal(await page.evaluate(() => window.effradTableStatus), null, name);
+            if (partial) {
+                const [saved] = await Promise.all([page.waitForEvent('download'),
+                                                   page.click('#table-download')]);
+                const bytes = readFileSync(await saved.path());
+                assert.equal(saved.suggestedFilename(), 'long.effrad.partial.tsv', name);
+                assert.ok(bytes.length > 0 && bytes.length < expected.length, `${name}: ${bytes.length}`);
+                // Whole rows, as the program wrote them.
+                assert.ok(bytes.equals(expected.subarray(0, bytes.length)), name);
+                assert.equal(bytes[bytes.length - 1], 10, name);
+                const rows = bytes.toString().split('\n').length - 2;  // less the header
+                assert.equal(await page.textContent('#table-counts'),
+                             `Строк: ${rows}; рассчитано: ${rows}; без результата: 0.`, name);
+            } else {
+                // Nothing computed, nothing offered.
+                assert.equal(await page.isVisible('#table-download'), false, name);
+            }
+        });
     }
 });
 
 test('after the first visit the page works offline: the dialogue and the table', async () => {
-    const context = await session.browser.newContext({ acceptDownloads: true });
-    const page = await context.newPage();
-    await page.goto(session.url);
-    await waitForText(page, 'Температура воздуха');
-    await page.evaluate(() => navigator.serviceWorker.ready);
-    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+    await withPage(session, {}, async ({ page, context }) => {
+        await waitForText(page, 'Температура воздуха');
+        await page.evaluate(() => navigator.serviceWorker.ready);
+        await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
 
-    await context.setOffline(true);
-    await page.reload();
-    await waitForText(page, 'Температура воздуха');
-    await page.click('#terminal');
-    for (const value of ['20', '10', '0.5', '45', '25', '0.95']) await typeLine(page, value);
-    await waitForText(page, '95.78');
-    const file = join(directory, 'offline.txt');
-    writeFileSync(file, '20 10 0.5 45 25 0.95\n-5 -10 0.3 60 -8 0.95\n');
-    await page.setInputFiles('#table-file', file);
-    await page.waitForFunction(() => window.effradTableStatus !== undefined);
-    assert.equal(await page.evaluate(() => window.effradTableStatus), 0);
-    assert.equal(await page.textContent('#table-counts'), 'Строк: 2; рассчитано: 2; без результата: 0.');
-    await page.click('#about a');
-    await page.waitForURL(/inputs\.html$/);
-    assert.match(await page.textContent('h1'), /Какие значения принимаются/);
-    await context.close();
+        await context.setOffline(true);
+        await page.reload();
+        await waitForText(page, 'Температура воздуха');
+        await page.click('#terminal');
+        for (const value of ['20', '10', '0.5', '45', '25', '0.95']) await typeLine(page, value);
+        await waitForText(page, '95.78');
+        const file = join(directory, 'offline.txt');
+        writeFileSync(file, '20 10 0.5 45 25 0.95\n-5 -10 0.3 60 -8 0.95\n');
+        await page.setInputFiles('#table-file', file);
+        await page.waitForFunction(() => window.effradTableStatus !== undefined);
+        assert.equal(await page.evaluate(() => window.effradTableStatus), 0);
+        assert.equal(await page.textContent('#table-counts'), 'Строк: 2; рассчитано: 2; без результата: 0.');
+        await page.click('#about a');
+        await page.waitForURL(/inputs\.html$/);
+        assert.match(await page.textContent('h1'), /Какие значения принимаются/);
+    });
 });

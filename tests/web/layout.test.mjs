@@ -6,7 +6,7 @@ import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { openBrowser, typeLine, waitForText } from './support.mjs';
+import { openBrowser, typeLine, waitForText, withPage } from './support.mjs';
 
 let session;
 let directory;
@@ -31,50 +31,44 @@ const kStation = [
 for (const [width, height] of [[412, 915], [1280, 915]]) {
     test(`at ${width}×${height}: no horizontal scrolling, the terminal's 80 columns, the results`,
          async () => {
-        const context = await session.browser.newContext({ viewport: { width, height } });
-        const page = await context.newPage();
-        const errors = [];
-        page.on('pageerror', (error) => errors.push(error));
-        await page.goto(session.url);
-        await waitForText(page, 'Температура воздуха');
-        await page.click('#terminal');
-        for (const value of ['20', '10', '0.5', '45', '25', '0.95']) await typeLine(page, value);
-        await waitForText(page, 'Y/N');
-        const file = join(directory, 'station.csv');
-        writeFileSync(file, kStation);
-        await page.setInputFiles('#table-file', file);
-        await page.waitForFunction(() => window.effradTableStatus !== undefined);
-        await page.waitForSelector('#table-chart canvas');
+        await withPage(session, { viewport: { width, height }, dialogue: true }, async ({ page }) => {
+            for (const value of ['20', '10', '0.5', '45', '25', '0.95']) await typeLine(page, value);
+            await waitForText(page, 'Y/N');
+            const file = join(directory, 'station.csv');
+            writeFileSync(file, kStation);
+            await page.setInputFiles('#table-file', file);
+            await page.waitForFunction(() => window.effradTableStatus !== undefined);
+            await page.waitForSelector('#table-chart canvas');
 
-        const sizes = await page.evaluate(() => {
-            const box = document.getElementById('terminal-box');
-            const screen = document.querySelector('#terminal .xterm-screen');
-            return {
-                page: document.documentElement.scrollWidth,
-                body: document.body.scrollWidth,
-                columns: window.effradTerminal.cols,
-                box: box.clientWidth, terminal: screen.getBoundingClientRect().width,
-                boxScrolls: box.scrollWidth > box.clientWidth,
-                chart: document.querySelector('#table-chart canvas').getBoundingClientRect().right,
-            };
+            const sizes = await page.evaluate(() => {
+                const box = document.getElementById('terminal-box');
+                const screen = document.querySelector('#terminal .xterm-screen');
+                return {
+                    page: document.documentElement.scrollWidth,
+                    body: document.body.scrollWidth,
+                    columns: window.effradTerminal.cols,
+                    box: box.clientWidth, terminal: screen.getBoundingClientRect().width,
+                    boxScrolls: box.scrollWidth > box.clientWidth,
+                    chart: document.querySelector('#table-chart canvas').getBoundingClientRect().right,
+                };
+            });
+            assert.ok(sizes.page <= width && sizes.body <= width, JSON.stringify(sizes));
+            assert.equal(sizes.columns, 80);
+            assert.ok(sizes.chart <= width, JSON.stringify(sizes));
+            // The whole terminal fits, or its own box scrolls to show the rest.
+            assert.ok(sizes.terminal <= sizes.box || sizes.boxScrolls, JSON.stringify(sizes));
+            if (width === 412) assert.ok(sizes.boxScrolls, JSON.stringify(sizes));
+            const box = page.locator('#terminal-box');
+            await box.evaluate((element) => { element.scrollLeft = element.scrollWidth; });
+            assert.ok(await box.evaluate((element) => element.scrollLeft > 0 ||
+                                                      element.scrollWidth <= element.clientWidth));
+            await box.evaluate((element) => { element.scrollLeft = 0; });
+
+            if (process.env.EFFRAD_WEB_SCREENSHOT) {
+                const path = join(dirname(process.env.EFFRAD_WEB_SCREENSHOT), `web-page-${width}.png`);
+                mkdirSync(dirname(path), { recursive: true });
+                await page.screenshot({ path, fullPage: true });
+            }
         });
-        assert.ok(sizes.page <= width && sizes.body <= width, JSON.stringify(sizes));
-        assert.equal(sizes.columns, 80);
-        assert.ok(sizes.chart <= width, JSON.stringify(sizes));
-        // The whole terminal fits, or its own box scrolls to show the rest.
-        assert.ok(sizes.terminal <= sizes.box || sizes.boxScrolls, JSON.stringify(sizes));
-        if (width === 412) assert.ok(sizes.boxScrolls, JSON.stringify(sizes));
-        const box = page.locator('#terminal-box');
-        await box.evaluate((element) => { element.scrollLeft = element.scrollWidth; });
-        assert.ok(await box.evaluate((element) => element.scrollLeft > 0 || element.scrollWidth <= element.clientWidth));
-        await box.evaluate((element) => { element.scrollLeft = 0; });
-
-        if (process.env.EFFRAD_WEB_SCREENSHOT) {
-            const path = join(dirname(process.env.EFFRAD_WEB_SCREENSHOT), `web-page-${width}.png`);
-            mkdirSync(dirname(path), { recursive: true });
-            await page.screenshot({ path, fullPage: true });
-        }
-        assert.deepEqual(errors, []);
-        await context.close();
     });
 }

@@ -101,6 +101,39 @@ test('output variants: TSV, semicolons with decimal commas and CRLF, --full, no 
     }
 });
 
+test('a line end inside a quoted field is part of its record in CSV and `;`, not in TSV', () => {
+    const cases = [
+        { name: 'CSV', output: 'station,T,Td,n,lat,T0,eps,F\n' +
+                               '"Москва\nВДНХ",20,10,0.5,45,25,0.95,95.78\n' +
+                               '"a ""b""\r\nc",20,10,0.5,45,25,0.95,\n' +
+                               '27612,20,10,0.5,45,25,0.95,95.78\n',
+          names: ['Москва\nВДНХ', 'a "b"\r\nc', '27612'], f: [95.78, NaN, 95.78] },
+        { name: 'excel', output: '\ufeffstation;T;Td;n;lat;T0;eps;F\r\n' +
+                                 '"Москва\r\nВДНХ";20;10;0,5;45;25;0,95;95,78\r\n' +
+                                 '"x;\n""";20;10;0,5;45;25;0,95;95,78\r\n',
+          names: ['Москва\r\nВДНХ', 'x;\n"'], f: [95.78, 95.78] },
+        // In TSV a quote is a character like any other, and a line end is never in a field.
+        { name: 'TSV', output: 'station\tT\tTd\tn\tlat\tT0\teps\tF\n' +
+                               '5" snow\t20\t10\t0.5\t45\t25\t0.95\t95.78\n' +
+                               'a\\nb\t20\t10\t0.5\t45\t25\t0.95\t95.78\n',
+          names: ['5" snow', 'a\\nb'], f: [95.78, 95.78] },
+    ];
+    for (const { name, output, names, f } of cases) {
+        for (const size of [1, 3, 16, 1 << 20]) {
+            const results = read([[1, output]], size);
+            const what = `${name}, pieces of ${size}`;
+            assert.deepEqual(results.preview.map((row) => row.fields[0]), names, what);
+            assert.deepEqual(Array.from(results.f.view), f, what);
+            // Each row starts where the bytes before it end, the line ends inside it included.
+            const bytes = utf8(output);
+            const starts = Array.from(results.rowStarts.view);
+            const rows = starts.map((start, i) => new TextDecoder()
+                .decode(bytes.subarray(start, starts[i + 1] ?? bytes.length)));
+            assert.equal(rows.join(''), output.slice(output.indexOf('\n') + 1), what);
+        }
+    }
+});
+
 test('message lines shown are bounded, the rest only counted', () => {
     const events = [[1, 'T\tTd\tn\tlat\tT0\teps\tF\n']];
     for (let i = 0; i < kShownMessages + 5; ++i) {

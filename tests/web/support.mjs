@@ -1,5 +1,6 @@
 // What the page's tests share: the site served on a free port, Debian's Chromium driven by
 // playwright-core, and the terminal widget's screen read back as rows of cells.
+import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { serve } from '../../web/serve.mjs';
 
@@ -30,23 +31,46 @@ export async function openBrowser() {
     };
 }
 
-// A fresh page with the dialogue's first question on the screen and the keyboard on the widget.
-export async function openPage(session, options = {}) {
+// A fresh browser context (downloads accepted; `options` as newContext takes them) with one page
+// on the site. `prepare(context)` runs before the page loads (routes, init scripts); `load: false`
+// leaves the page blank; `dialogue` waits for the first question and puts the keyboard on the
+// widget. The page's uncaught errors are gathered in `errors`.
+export async function openPage(session, { prepare, load = true, dialogue = false, ...options } = {}) {
     const context = await session.browser.newContext({ acceptDownloads: true, ...options });
-    const page = await context.newPage();
-    const errors = [];
-    page.on('pageerror', (error) => errors.push(error));
-    // Everything the page loads comes from its own site: it works offline once loaded.
-    page.on('request', (request) => {
-        const url = request.url();
-        if (!url.startsWith(session.url) && !/^(data|blob):/.test(url)) {
-            errors.push(new Error(`fetched from elsewhere: ${url}`));
+    try {
+        if (prepare) await prepare(context);
+        const page = await context.newPage();
+        const errors = [];
+        page.on('pageerror', (error) => errors.push(error));
+        // Everything the page loads comes from its own site: it works offline once loaded.
+        page.on('request', (request) => {
+            const url = request.url();
+            if (!url.startsWith(session.url) && !/^(data|blob):/.test(url)) {
+                errors.push(new Error(`fetched from elsewhere: ${url}`));
+            }
+        });
+        if (load) await page.goto(session.url);
+        if (dialogue) {
+            await waitForText(page, 'Температура воздуха');
+            await page.click('#terminal');
         }
-    });
-    await page.goto(session.url);
-    await waitForText(page, 'Температура воздуха');
-    await page.click('#terminal');
-    return { page, context, errors };
+        return { page, context, errors };
+    } catch (error) {
+        await context.close();
+        throw error;
+    }
+}
+
+// openPage's page handed to `use({page, context, errors})`, its context closed after it whether
+// it passed or failed; nothing may have been thrown in the page by then.
+export async function withPage(session, options, use) {
+    const opened = await openPage(session, options);
+    try {
+        await use(opened);
+        assert.deepEqual(opened.errors, [], 'errors thrown in the page');
+    } finally {
+        await opened.context.close();
+    }
 }
 
 // The visible screen of the widget: each row's text, each cell's colours as palette indexes

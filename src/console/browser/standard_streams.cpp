@@ -3,7 +3,8 @@
 //
 //   effradRead(size)           the next piece of standard input (the chosen file), at most `size`
 //                              bytes, read synchronously (FileReaderSync); empty at its end
-//   effradWrite(stream, bytes) takes a piece of standard output (1) or standard error (2)
+//   effradWrite(stream, bytes) takes a piece of standard output (1) or standard error (2): a view
+//                              of the program's memory, to be copied before the call returns
 //
 // Without them (the dialogue's page) output goes to the browser's log and input is empty.
 
@@ -26,7 +27,7 @@ EM_JS(int, effrad_page_read, (char* buffer, int size), {
 
 EM_JS(void, effrad_page_write, (int stream, const char* bytes, int size), {
     if (Module["effradWrite"]) {
-        Module["effradWrite"](stream, HEAPU8.slice(bytes, bytes + size));
+        Module["effradWrite"](stream, HEAPU8.subarray(bytes, bytes + size));
     } else {
         (stream == 1 ? out : err)(UTF8ToString(bytes, size));
     }
