@@ -195,6 +195,20 @@ TableReader::TableReader(ByteSource& input, TableInput options)
     }
 }
 
+TableReader::TableReader(ByteSource& rest, const TableReader& before, long line,
+                         std::size_t offset)
+    : lines_(rest, kMaxTableLine, true),
+      options_(before.options_),
+      layout_(before.layout_),
+      order_(before.order_),
+      splitter_(std::make_unique<FieldSplitter>()),
+      header_line_(before.header_line_),
+      number_(line),
+      started_(before.started_),
+      decimal_known_(before.decimal_known_) {
+    lines_.count_from(offset);
+}
+
 // The keys of --columns are entries, each given once, and need a header to name.
 bool TableReader::check_aliases() {
     const auto& aliases = options_.columns.aliases;

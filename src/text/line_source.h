@@ -33,6 +33,12 @@ public:
     // moment to have written out everything the lines so far gave.
     bool will_read() const;
 
+    // The input is the rest of a longer one whose first `offset` bytes were read elsewhere: the
+    // lines' offsets count from its start. Called before the first next().
+    void count_from(std::size_t offset) { read_ = line_offset_ = offset; }
+    // Where the line after the last one given starts in the input.
+    std::size_t offset() const { return line_offset_; }
+
 private:
     // Reads more into the buffer after end_; false at the end of the input.
     bool fill();
