@@ -87,6 +87,7 @@ struct TablePiece final : ChunkResult {
         std::string text;
     };
     PieceSink out;
+    std::vector<std::size_t> row_ends;  // in `out`, each row's
     PieceSink rejects;  // the original lines of the refused rows, without the header
     std::vector<Message> messages;
     std::size_t read = 0, computed = 0, refused = 0, gaps = 0;
@@ -189,27 +190,29 @@ public:
 
     // The rows of a chunk computed apart: written, said and counted as if computed here.
     void absorb(const TablePiece& piece) {
-        std::size_t from = 0;
-        auto end = piece.out.ends.begin();
-        const auto write_to = [&](std::size_t to) {  // in the pieces the chunk's run wrote
-            for (; end != piece.out.ends.end() && *end <= to; ++end) {
-                out_.text().append(piece.out.text, from, *end - from);
-                out_.row_done();
-                from = *end;
+        auto message = piece.messages.begin();
+        const auto say_to = [&](std::size_t to) {  // the messages before the row at `to`
+            for (; message != piece.messages.end() && message->at <= to; ++message) {
+                if (by_reason_[message->reason] + message->count <= kMessagesPerReason) {
+                    say(message->text);
+                }
             }
         };
-        for (const TablePiece::Message& message : piece.messages) {
-            write_to(message.at);
-            if (by_reason_[message.reason] + message.count <= kMessagesPerReason) say(message.text);
+        std::size_t from = 0;
+        for (const std::size_t row_end : piece.row_ends) {  // row by row, as computed here
+            say_to(from);
+            out_.text().append(piece.out.text, from, row_end - from);
+            out_.row_done();
+            from = row_end;
         }
-        write_to(piece.out.text.size());
+        say_to(from);
         if (rejects_ && !piece.rejects.text.empty()) {
             if (!rejects_started_) {
                 rejects_started_ = true;
                 rejects_->text() += *header_line_;
             }
             from = 0;
-            for (const std::size_t rows_end : piece.rejects.ends) {
+            for (const std::size_t rows_end : piece.rejects.ends) {  // whole rows each
                 rejects_->text().append(piece.rejects.text, from, rows_end - from);
                 rejects_->row_done();
                 from = rows_end;
@@ -222,6 +225,9 @@ public:
         for (std::size_t r = 0; r < kRowReasons; ++r)
             by_reason_[r] += piece.by_reason[r];
     }
+
+    // The bytes of the rows so far.
+    std::size_t written() { return piece_->out.text.size() + out_.text().size(); }
 
     // A chunk's rows are all in: its counts go with them.
     void end_piece() {
@@ -308,8 +314,10 @@ std::unique_ptr<ChunkResult> compute_chunk(const TableChunk& chunk, const TableR
     TableReader reader(bytes, head, chunk.line, chunk.offset);
     TableRun run(*piece, options, rejects);
     run.resume(reader.layout(), reader.header_line());
-    while (const TableRow* row = reader.next())
+    while (const TableRow* row = reader.next()) {
         run.row(*row);
+        piece->row_ends.push_back(run.written());
+    }
     piece->refusal = reader.refusal();
     run.end_piece();
     return piece;
