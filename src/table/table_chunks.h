@@ -20,7 +20,7 @@
 namespace effrad {
 
 // The input read in chunks of about this many bytes; a few of them are in memory per thread.
-inline constexpr std::size_t kTableChunkBytes = std::size_t{256} * 1024;
+inline constexpr std::size_t kTableChunkBytes = std::size_t{128} * 1024;
 
 // The most threads --threads takes.
 inline constexpr std::size_t kMaxTableThreads = 64;

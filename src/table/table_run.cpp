@@ -310,6 +310,8 @@ private:
 std::unique_ptr<ChunkResult> compute_chunk(const TableChunk& chunk, const TableReader& head,
                                            const TableOptions& options, bool rejects) {
     auto piece = std::make_unique<TablePiece>();
+    // Room for rows about as long as the lines read, and what they gain, at once.
+    piece->out.text.reserve(chunk.bytes.size() + chunk.bytes.size() / 2);
     RestSource bytes(chunk.bytes);
     TableReader reader(bytes, head, chunk.line, chunk.offset);
     TableRun run(*piece, options, rejects);
