@@ -72,7 +72,12 @@ long count_lines(std::string_view bytes) {
 
 std::size_t RecordingSource::read(char* buffer, std::size_t size) {
     const std::size_t n = input_.read(buffer, size);
+    if (!keeping_) return n;
     kept_.append(buffer, n);
+    if (kept_.size() > 8 * kTableChunkBytes) {
+        keeping_ = false;
+        std::string().swap(kept_);
+    }
     return n;
 }
 

@@ -26,11 +26,13 @@ inline constexpr std::size_t kTableChunkBytes = std::size_t{128} * 1024;
 inline constexpr std::size_t kMaxTableThreads = 64;
 
 // A source that keeps what is read through it, from a mark on, so that the bytes a reader has
-// read ahead can be read again by another.
+// read ahead can be read again by another. It gives up keeping them (keeping() turns false) when
+// more than a few chunks' worth go unforgotten: a reader that reads on and on without a row.
 class RecordingSource final : public ByteSource {
 public:
     explicit RecordingSource(ByteSource& input) : input_(input) {}
     std::size_t read(char* buffer, std::size_t size) override;
+    bool keeping() const { return keeping_; }
     // Bytes before `offset` (counted from the input's start) are not needed any more.
     void forget_before(std::size_t offset);
     // The bytes read from `offset` on.
@@ -41,6 +43,7 @@ private:
     ByteSource& input_;
     std::string kept_;
     std::size_t kept_from_ = 0;  // the offset of kept_'s first byte
+    bool keeping_ = true;
 };
 
 // Bytes in memory, then the failure of the input they were read from (ReadError), if it failed,

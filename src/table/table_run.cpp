@@ -346,7 +346,7 @@ ExitStatus run_table(ByteSource& in, std::string_view name, ByteSink& out, ByteS
             run.start(reader->layout(), reader->header_line());
             if (!row->header) run.row(*row);
             if (reader->will_read()) run.flush();  // shown before the program waits for more
-            if (reader != &head || !recorded) continue;
+            if (reader != &head || !recorded || !recorded->keeping()) continue;
             if (!head.settled()) {
                 recorded->forget_before(head.offset());
                 continue;

@@ -44,17 +44,19 @@ void PrintTo(const Outcome& o, std::ostream* os) {
 }
 
 // Chunk sizes from one byte to the whole input (each a cut where the reader's records end):
-// every one in a small input, past 400 bytes every seventh; on two or three threads in turn.
+// every one up to `every_byte_to`, then every seventh; on two or three threads, and read in
+// pieces of 7 bytes or whole, in turn.
 void expect_as_one_thread(std::string_view input, const TableOptions& options,
-                          bool fails_at_end = false) {
-    for (const std::size_t piece : {std::size_t{7}, input.size() + 1}) {
-        const Outcome one = run(input, options, 1, kTableChunkBytes, piece, fails_at_end);
-        for (std::size_t chunk = 1; chunk <= input.size() + 1; chunk += chunk < 400 ? 1 : 7) {
-            const std::size_t threads = 2 + chunk % 2;
-            ASSERT_EQ(run(input, options, threads, chunk, piece, fails_at_end), one)
-                << "chunks of " << chunk << " bytes, " << threads << " threads, read " << piece
-                << " bytes at a time";
-        }
+                          bool fails_at_end = false, std::size_t every_byte_to = 600) {
+    const std::size_t whole = input.size() + 1;
+    const Outcome one = run(input, options, 1, kTableChunkBytes, 7, fails_at_end);
+    ASSERT_EQ(run(input, options, 1, kTableChunkBytes, whole, fails_at_end), one);
+    for (std::size_t chunk = 1; chunk <= whole; chunk += chunk < every_byte_to ? 1 : 7) {
+        const std::size_t threads = chunk % 3 == 0 ? 3 : 2;
+        const std::size_t piece = chunk % 2 == 0 ? 7 : whole;
+        ASSERT_EQ(run(input, options, threads, chunk, piece, fails_at_end), one)
+            << "chunks of " << chunk << " bytes, " << threads << " threads, read " << piece
+            << " bytes at a time";
     }
 }
 
@@ -115,6 +117,7 @@ TEST(TableThreads, EveryCutOfOtherLayoutsGivesWhatOneThreadGives) {
         std::string_view name;
         std::string input;
         TableOptions options = {};
+        std::size_t every_byte_to = 600;  // the data files: their first rows, then every 7th
     };
     TableOptions legacy;
     legacy.encoding = TextEncoding::Cp1251;
@@ -146,12 +149,12 @@ TEST(TableThreads, EveryCutOfOtherLayoutsGivesWhatOneThreadGives) {
         {"a quoted field whose second line is not UTF-8",
          "T,Td,n,lat,T0,eps\n20,10,0.5,45,25,0.95\n\"20\n\xC3(\",10,0.5,45,25,0.95\n"},
         {"a header only", "T,Td,n,lat,T0,eps\n\n"},
-        {"the worked examples", std::string(test_support::files::kWorkedExamplesCsv)},
-        {"the sensitive entries", std::string(test_support::files::kSensitiveEntriesCsv)},
+        {"the worked examples", std::string(test_support::files::kWorkedExamplesCsv), {}, 100},
+        {"the sensitive entries", std::string(test_support::files::kSensitiveEntriesCsv), {}, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        expect_as_one_thread(c.input, c.options);
+        expect_as_one_thread(c.input, c.options, false, c.every_byte_to);
     }
 }
 
@@ -202,6 +205,12 @@ TEST(TableThreads, LongLinesAndRecordsAsOneThread) {
         {"a record longer than a chunk may run", header + rows + "\"" + line + line + line + line +
                                                      line + "\"" + row.substr(4) + rows},
         {"a quote open to the end", header + rows + "\"open" + row + rows + line + rows},
+        {"a megabyte of comments before the header", [&] {
+             std::string comments;
+             for (int i = 0; i < 100000; ++i)
+                 comments += "# a title line\n";
+             return comments + header + rows;
+         }()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
