@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -55,9 +56,28 @@ bool is_comment(std::string_view text) {
     return first != std::string_view::npos && text[first] == '#';
 }
 
+// How many of `bytes` are LF, eight at a time: a byte of the word that is no LF keeps a high bit
+// in `other`, and a multiplication adds up the bytes' counts in the top byte.
+std::size_t count_lfs(std::string_view bytes) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighs = 0x8080808080808080;
+    constexpr std::uint64_t kLfs = kOnes * '\n';
+    std::size_t count = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + at, 8);
+        const std::uint64_t x = word ^ kLfs;  // a zero byte where an LF was
+        const std::uint64_t other = (((x & ~kHighs) + ~kHighs) | x) & kHighs;
+        count += 8 - static_cast<std::size_t>(((other >> 7) * kOnes) >> 56);
+    }
+    return count + static_cast<std::size_t>(std::count(
+                       bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), '\n'));
+}
+
 // The lines that end in `bytes`, which end at a line end: LF, CR LF and lone CR each end one.
 long count_lines(std::string_view bytes) {
-    long lines = static_cast<long>(std::count(bytes.begin(), bytes.end(), '\n'));
+    long lines = static_cast<long>(count_lfs(bytes));
     const char* const end = bytes.data() + bytes.size();
     for (const char* at = bytes.data();;) {
         at = static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(end - at)));
@@ -104,8 +124,7 @@ std::size_t RestSource::read(char* buffer, std::size_t size) {
 }
 
 ChunkSplitter::ChunkSplitter(ByteSource& input, std::string_view read_ahead, long line,
-                             std::size_t offset, const TableFormat& format,
-                             std::size_t chunk_bytes)
+                             std::size_t offset, const TableFormat& format, std::size_t chunk_bytes)
     : input_(input),
       pending_(read_ahead),
       line_(line),
@@ -119,9 +138,8 @@ std::optional<ChunkSplitter::LineEnd> ChunkSplitter::line_end(std::size_t at) co
     const char* const data = pending_.data();
     const std::size_t size = pending_.size();
     const void* const lf = std::memchr(data + at, '\n', size - at);
-    const std::size_t stop = lf != nullptr ? static_cast<std::size_t>(
-                                                 static_cast<const char*>(lf) - data)
-                                           : size;
+    const std::size_t stop =
+        lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : size;
     if (const void* const cr = std::memchr(data + at, '\r', stop - at); cr != nullptr) {
         const auto c = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
         if (lf != nullptr && c + 1 == stop) return LineEnd{c, stop + 1};  // CR LF
@@ -167,8 +185,7 @@ std::optional<std::size_t> ChunkSplitter::cut() {
         if (record_start_ == pending_.size()) return std::nullopt;
         // The first line end at or after the chunk size, and the first quote before it.
         const std::size_t from = std::max(record_start_, chunk_bytes_ - 1);
-        const auto candidate =
-            from <= pending_.size() ? line_end(from) : std::optional<LineEnd>();
+        const auto candidate = from <= pending_.size() ? line_end(from) : std::optional<LineEnd>();
         if (!quoting_) {
             if (!candidate) return std::nullopt;
             record_start_ = candidate->next;
@@ -212,10 +229,13 @@ ChunkSplitter::Next ChunkSplitter::next(TableChunk& chunk) {
         std::optional<std::size_t> at = cut();
         if (!at && ended_ && !pending_.empty()) at = pending_.size();
         if (at) {
-            chunk.bytes.assign(pending_, 0, *at);
+            // The chunk takes the bytes read, and the few after the cut go to the chunk's old
+            // room, which is read into next.
+            chunk.bytes.swap(pending_);
+            pending_.assign(chunk.bytes, *at);
+            chunk.bytes.resize(*at);
             chunk.line = line_;
             chunk.offset = offset_;
-            pending_.erase(0, *at);
             line_ += count_lines(chunk.bytes);
             offset_ += *at;
             record_start_ = 0;

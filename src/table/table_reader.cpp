@@ -195,8 +195,7 @@ TableReader::TableReader(ByteSource& input, TableInput options)
     }
 }
 
-TableReader::TableReader(ByteSource& rest, const TableReader& before, long line,
-                         std::size_t offset)
+TableReader::TableReader(ByteSource& rest, const TableReader& before, long line, std::size_t offset)
     : lines_(rest, kMaxTableLine, true),
       options_(before.options_),
       layout_(before.layout_),

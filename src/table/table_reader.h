@@ -99,8 +99,7 @@ public:
     // True once no later row can change what the rows so far decided: the table has started and
     // the decimal mark is known where it could differ.
     bool settled() const {
-        return started_ && refusal_.empty() &&
-               (decimal_known_ || layout_.format.separator != ';');
+        return started_ && refusal_.empty() && (decimal_known_ || layout_.format.separator != ';');
     }
     // The lines read so far, and where the line after them starts in bytes.
     long line() const { return number_; }

@@ -181,8 +181,8 @@ public:
     void say(const std::string& message, std::size_t reason = kRowReasons) {
         out_.flush();
         if (piece_ != nullptr) {
-            piece_->messages.push_back(
-                {piece_->out.text.size(), reason, reason < kRowReasons ? by_reason_[reason] : 0, message});
+            piece_->messages.push_back({piece_->out.text.size(), reason,
+                                        reason < kRowReasons ? by_reason_[reason] : 0, message});
             return;
         }
         errors_.write("effrad: " + message + "\n");
@@ -368,8 +368,8 @@ ExitStatus run_table(ByteSource& in, std::string_view name, ByteSink& out, ByteS
             if (read != ChunkSplitter::Next::Rest) break;
             // What cannot be cut into chunks (a record too long for one, the input's failure).
             rest_bytes = splitter.rest();
-            rest_source = std::make_unique<RestSource>(rest_bytes, splitter.failure(),
-                                                       &recorded->input());
+            rest_source =
+                std::make_unique<RestSource>(rest_bytes, splitter.failure(), &recorded->input());
             rest = std::make_unique<TableReader>(*rest_source, head, splitter.line(),
                                                  splitter.offset());
             reader = rest.get();

@@ -63,9 +63,9 @@ void expect_as_one_thread(std::string_view input, const TableOptions& options,
 std::string cp1251(std::string_view utf8) {
     // The few Russian letters the tests use, in Windows-1251.
     static const std::vector<std::pair<std::string_view, char>> kLetters = {
-        {"М", '\xCC'}, {"о", '\xEE'}, {"с", '\xF1'}, {"к", '\xEA'}, {"в", '\xE2'}, {"а", '\xE0'},
-        {"В", '\xC2'}, {"Д", '\xC4'}, {"Н", '\xCD'}, {"Х", '\xD5'}, {"т", '\xF2'}, {"н", '\xED'},
-        {"и", '\xE8'}, {"я", '\xFF'}};
+        {"М", '\xCC'}, {"о", '\xEE'}, {"с", '\xF1'}, {"к", '\xEA'}, {"в", '\xE2'},
+        {"а", '\xE0'}, {"В", '\xC2'}, {"Д", '\xC4'}, {"Н", '\xCD'}, {"Х", '\xD5'},
+        {"т", '\xF2'}, {"н", '\xED'}, {"и", '\xE8'}, {"я", '\xFF'}};
     std::string out;
     for (std::size_t i = 0; i < utf8.size();) {
         bool found = false;
@@ -135,8 +135,9 @@ TEST(TableThreads, EveryCutOfOtherLayoutsGivesWhatOneThreadGives) {
          legacy},
         {"the decimal mark decided by a later row",
          "T;Td;n;lat;T0;eps\n1;2\n20;10;0.5;45;25;0.95\n20;10;0,5;45;25;0,95\n"},
-        {"tabs with escapes", "T\tTd\tn\tlat\tT0\teps\tnote\n20\t10\t0.5\t45\t25\t0.95\ta\\tb\n"
-                              "20\t10\t\t45\t25\t0.95\t\\n\n\t\t\t\t\t\t\n20\t10\t0.5\t45\t25\t2\tx\n"},
+        {"tabs with escapes",
+         "T\tTd\tn\tlat\tT0\teps\tnote\n20\t10\t0.5\t45\t25\t0.95\ta\\tb\n"
+         "20\t10\t\t45\t25\t0.95\t\\n\n\t\t\t\t\t\t\n20\t10\t0.5\t45\t25\t2\tx\n"},
         {"blanks without a header, comments with quotes",
          "# \"a comment\n20 10 0.5 45 25 0.95\n  # \"\n20 10 x 45 25 0.95\r20 10 0.5 45 25 0.95",
          headerless},
@@ -170,7 +171,9 @@ TEST(TableThreads, AFailedReadComesAfterTheSameRows) {
 TEST(TableThreads, MessagesAreBoundedAcrossChunks) {
     std::string input = "T;Td;n;lat;T0;eps\r\n";
     for (int i = 0; i < 400; ++i)
-        input += i % 3 == 0 ? "20;10;0,5;45;25;0,95\r\n" : i % 3 == 1 ? "20;x;0,5;45;25;7\r\n" : "1\r\n";
+        input += i % 3 == 0   ? "20;10;0,5;45;25;0,95\r\n"
+                 : i % 3 == 1 ? "20;x;0,5;45;25;7\r\n"
+                              : "1\r\n";
     const Outcome one = run(input, TableOptions{}, 1, kTableChunkBytes, 4096);
     ASSERT_NE(one.errors.find("и ещё 33 строк"), std::string::npos) << one.errors;
     for (const std::size_t chunk : {1u, 20u, 64u, 1000u}) {
@@ -200,12 +203,13 @@ TEST(TableThreads, LongLinesAndRecordsAsOneThread) {
          header + rows + "\"" + std::string(3000, '\n') + line.substr(0, 2000) + "\"" +
              row.substr(4) + rows},
         {"a line too long inside a quoted record, which it ends",
-         header + rows + "\"a\n" + line + "\n\"b\n\"" + row.substr(4) + rows + "\"c\n" +
-             line + "\"\n" + rows},
-        {"a record longer than a chunk may run", header + rows + "\"" + line + line + line + line +
-                                                     line + "\"" + row.substr(4) + rows},
+         header + rows + "\"a\n" + line + "\n\"b\n\"" + row.substr(4) + rows + "\"c\n" + line +
+             "\"\n" + rows},
+        {"a record longer than a chunk may run",
+         header + rows + "\"" + line + line + line + line + line + "\"" + row.substr(4) + rows},
         {"a quote open to the end", header + rows + "\"open" + row + rows + line + rows},
-        {"a megabyte of comments before the header", [&] {
+        {"a megabyte of comments before the header",
+         [&] {
              std::string comments;
              for (int i = 0; i < 100000; ++i)
                  comments += "# a title line\n";
@@ -217,7 +221,9 @@ TEST(TableThreads, LongLinesAndRecordsAsOneThread) {
         const Outcome one = run(c.input, TableOptions{}, 1, kTableChunkBytes, 100000);
         for (const std::size_t chunk : {1u, 300u, 4096u, 65536u}) {
             EXPECT_EQ(run(c.input, TableOptions{}, 2, chunk, 100000), one) << chunk << " bytes";
-            EXPECT_EQ(run(c.input, TableOptions{}, 2, chunk, 777, true), run(c.input, TableOptions{}, 1, chunk, 777, true)) << chunk << " bytes, failing at the end";
+            EXPECT_EQ(run(c.input, TableOptions{}, 2, chunk, 777, true),
+                      run(c.input, TableOptions{}, 1, chunk, 777, true))
+                << chunk << " bytes, failing at the end";
         }
     }
 }
