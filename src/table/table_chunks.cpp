@@ -252,7 +252,7 @@ namespace {
 // The chunks in memory, in a ring in their order, each with its result once computed.
 class ChunkPool {
 public:
-    using Compute = std::function<std::unique_ptr<ChunkResult>(const TableChunk&)>;
+    using Compute = std::function<void(const TableChunk&, std::unique_ptr<ChunkResult>&)>;
 
     ChunkPool(std::size_t threads, const Compute& compute)
         : slots_(2 * std::max<std::size_t>(threads, 1)), compute_(compute) {
@@ -290,9 +290,9 @@ public:
         waiting_.notify_one();
     }
 
-    // The first chunk's result, computed here if need be, while no other thread has it; the chunk
-    // leaves the pool. Throws what its computation threw.
-    std::unique_ptr<ChunkResult> take_first() {
+    // The first chunk's result, computed here if need be, while no other thread has it; it stays
+    // until release_first(). Throws what its computation threw.
+    ChunkResult& first_result() {
         Slot& first = slots_[first_];
         {
             std::unique_lock lock(mutex_);
@@ -303,13 +303,17 @@ public:
                     done_.wait(lock);
                 }
             }
-            first.state = State::Free;
-            first_ = (first_ + 1) % slots_.size();
-            --count_;
         }
-        std::unique_ptr<ChunkResult> result = std::move(first.result);
         if (first.error) std::rethrow_exception(std::exchange(first.error, nullptr));
-        return result;
+        return *first.result;
+    }
+
+    // The first chunk leaves the pool; its slot keeps the result's room for a later chunk.
+    void release_first() {
+        const std::lock_guard lock(mutex_);
+        slots_[first_].state = State::Free;
+        first_ = (first_ + 1) % slots_.size();
+        --count_;
     }
 
 private:
@@ -335,7 +339,7 @@ private:
         slot.state = State::Working;
         lock.unlock();
         try {
-            slot.result = compute_(slot.chunk);
+            compute_(slot.chunk, slot.result);
         } catch (...) {
             slot.error = std::current_exception();
         }
@@ -369,7 +373,7 @@ private:
 
 ChunkSplitter::Next compute_in_order(
     ChunkSplitter& splitter, std::size_t threads,
-    const std::function<std::unique_ptr<ChunkResult>(const TableChunk&)>& compute,
+    const std::function<void(const TableChunk&, std::unique_ptr<ChunkResult>&)>& compute,
     const std::function<bool(ChunkResult&)>& take) {
     ChunkPool pool(threads, compute);
     ChunkSplitter::Next read = ChunkSplitter::Next::Chunk;
@@ -379,7 +383,9 @@ ChunkSplitter::Next compute_in_order(
             if (read == ChunkSplitter::Next::Chunk) pool.added();
         }
         if (pool.empty()) return read;
-        if (!take(*pool.take_first())) return ChunkSplitter::Next::End;
+        const bool go_on = take(pool.first_result());
+        pool.release_first();
+        if (!go_on) return ChunkSplitter::Next::End;
     }
 }
 

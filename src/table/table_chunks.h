@@ -129,12 +129,13 @@ public:
 // Computes each chunk of `splitter` with `compute` on `threads` threads (the calling one among
 // them, so that one thread computes everything when no other can start) with at most two chunks
 // per thread in memory, and hands each result to `take` on the calling thread in the order of
-// the chunks. `take` returns false to stop: no chunk after it is taken. Reading and taking happen
-// on the calling thread only. An exception of `compute` is thrown here when its chunk's turn
+// the chunks. `compute` fills the result it is given: empty, or one taken before, whose room it
+// may use again. `take` returns false to stop: no chunk after it is taken. Reading and taking
+// happen on the calling thread only. An exception of `compute` is thrown here when its chunk's turn
 // comes. Returns how the splitter ended: End, or Rest (or End after `take` stopped).
 ChunkSplitter::Next compute_in_order(
     ChunkSplitter& splitter, std::size_t threads,
-    const std::function<std::unique_ptr<ChunkResult>(const TableChunk&)>& compute,
+    const std::function<void(const TableChunk&, std::unique_ptr<ChunkResult>&)>& compute,
     const std::function<bool(ChunkResult&)>& take);
 
 }  // namespace effrad

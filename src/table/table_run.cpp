@@ -93,6 +93,19 @@ struct TablePiece final : ChunkResult {
     std::size_t read = 0, computed = 0, refused = 0, gaps = 0;
     std::array<std::size_t, kRowReasons> by_reason{};
     std::string refusal;  // the reader's refusal, ending the table there
+
+    // Empty again, keeping the room.
+    void clear() {
+        out.text.clear();
+        out.ends.clear();
+        row_ends.clear();
+        rejects.text.clear();
+        rejects.ends.clear();
+        messages.clear();
+        read = computed = refused = gaps = 0;
+        by_reason = {};
+        refusal.clear();
+    }
 };
 
 class TableRun {
@@ -306,10 +319,12 @@ private:
     TablePiece* piece_ = nullptr;  // a chunk's run: messages are kept there
 };
 
-// The rows of a chunk after the `head`'s rows, which settled the table.
-std::unique_ptr<ChunkResult> compute_chunk(const TableChunk& chunk, const TableReader& head,
-                                           const TableOptions& options, bool rejects) {
-    auto piece = std::make_unique<TablePiece>();
+// The rows of a chunk after the `head`'s rows, which settled the table, into `result`.
+void compute_chunk(const TableChunk& chunk, const TableReader& head, const TableOptions& options,
+                   bool rejects, std::unique_ptr<ChunkResult>& result) {
+    if (!result) result = std::make_unique<TablePiece>();
+    auto* const piece = static_cast<TablePiece*>(result.get());
+    piece->clear();
     // Room for rows about as long as the lines read, and what they gain, at once.
     piece->out.text.reserve(chunk.bytes.size() + chunk.bytes.size() / 2);
     RestSource bytes(chunk.bytes);
@@ -322,7 +337,6 @@ std::unique_ptr<ChunkResult> compute_chunk(const TableChunk& chunk, const TableR
     }
     piece->refusal = reader.refusal();
     run.end_piece();
-    return piece;
 }
 
 }  // namespace
@@ -356,8 +370,8 @@ ExitStatus run_table(ByteSource& in, std::string_view name, ByteSink& out, ByteS
                                    head.offset(), head.layout().format, options.chunk_bytes);
             const auto read = compute_in_order(
                 splitter, options.threads,
-                [&](const TableChunk& chunk) {
-                    return compute_chunk(chunk, head, options, rejects != nullptr);
+                [&](const TableChunk& chunk, std::unique_ptr<ChunkResult>& result) {
+                    compute_chunk(chunk, head, options, rejects != nullptr, result);
                 },
                 [&](ChunkResult& result) {
                     const auto& piece = static_cast<const TablePiece&>(result);
