@@ -16,7 +16,9 @@
 //   UTF-8, refuse the input there; the failed read last;
 // - the status: 2 after a failed read or a refused input, 1 after any refused row, 0 otherwise;
 // - the round trip: without refused rows, the output read back by a reader of its own format,
-//   less the added columns, is the input's fields.
+//   less the added columns, is the input's fields;
+// - on two threads, with the input cut into chunks of a size the fuzzer picks, the output, the
+//   messages, the rejects and the status are those of one thread, byte for byte.
 // The value syntax and the entries' messages are the entry table's (tested on their own); the
 // flux is the model's computation, formatted with the fixed-point formatter.
 
@@ -461,6 +463,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t fail_at =
         fails ? fuzz.ConsumeIntegralInRange<std::size_t>(0, input.size()) : input.size() + 1;
     const std::size_t piece = fuzz.ConsumeIntegralInRange<std::size_t>(1, 300);
+    // Last, so that the inputs found before it decode as they did: with none left, chunks of one
+    // record each.
+    const std::size_t chunk_bytes = fuzz.ConsumeIntegralInRange<std::size_t>(1, 400);
 
     // A line is read when its end was read, and a CR also the byte after it (which may make CR
     // LF), unless the input ended there; the last line without an end when the input ended.
@@ -673,6 +678,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expect(errors.text == expected_errors, [&] { return describe("messages"); });
     expect(rejects.text == expected_rejects, [&] { return describe("rejects"); });
     expect(status == expected_status, [&] { return describe("status"); });
+
+    // On threads, the input cut into chunks of whole records: the same bytes, messages and status.
+    TableOptions threaded = options;
+    threaded.threads = 2;
+    threaded.chunk_bytes = chunk_bytes;
+    PiecewiseSource again(input, piece, fail_at);
+    test_support::MemorySink threaded_out, threaded_errors, threaded_rejects;
+    const ExitStatus threaded_status =
+        run_table(again, "fuzz", threaded_out, threaded_errors, threaded, &threaded_rejects);
+    const auto differs = [&](std::string_view what) {
+        return describe(what) + "\non two threads, chunks of " + std::to_string(chunk_bytes) +
+               " bytes:\n" + escaped(threaded_out.text, true) + "\nmessages:\n" +
+               escaped(threaded_errors.text, true);
+    };
+    expect(threaded_out.text == out.text, [&] { return differs("threaded output"); });
+    expect(threaded_errors.text == errors.text, [&] { return differs("threaded messages"); });
+    expect(threaded_rejects.text == rejects.text, [&] { return differs("threaded rejects"); });
+    expect(threaded_status == status, [&] { return differs("threaded status"); });
 
     // The round trip: without refused rows, the output read as its format has it, less the
     // columns the program adds, is the input's fields.

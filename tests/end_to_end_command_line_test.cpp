@@ -266,5 +266,59 @@ TEST(EndToEndCommandLine, RejectsFileThatCannotBeOpened) {
     EXPECT_EQ(::rmdir(folder.c_str()), 0);
 }
 
+// A regular file is computed on every core unless told otherwise, in chunks of whole records:
+// what comes out is what one thread writes, the output, the messages, the rejects and the status.
+TEST(EndToEndCommandLine, ARegularFileOnSeveralThreadsGivesWhatOneThreadGives) {
+    const std::string folder =
+        ::testing::TempDir() + "effrad_threads_" + std::to_string(::getpid()) + "/";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string table = folder + "stations.csv";
+    std::string text = "station,date,T,Td,n,lat,T0,eps\r\n";
+    for (int i = 0; text.size() < 3 * 1024 * 1024; ++i) {
+        const std::string day = std::to_string(i);
+        switch (i % 7) {
+            case 0:
+                text += "\"Москва, ВДНХ\"," + day + ",-5,-10,0.3,55.75,-8,0.95\r\n";
+                break;
+            case 1:
+                text += "\"Line\nbreak\"," + day + ",20,10,0.5,45,25,0.95\r\n";
+                break;
+            case 2:
+                text += "27612," + day + ",,-10,0.3,55.75,-8,0.95\r\n";  // a gap
+                break;
+            case 3:
+                text += "27612," + day + ",x,-10,0.3,55.75,-8,7\r\n";  // two reasons
+                break;
+            case 4:
+                text += "27612," + day + ",-5\r\n";
+                break;
+            default:
+                text += "27612," + day + ",20,10,0.5,45,25,0.95\r\n";
+        }
+    }
+    write_file(table, text);
+    const auto run_with = [&](std::vector<std::string> threads, const std::string& rejects) {
+        std::vector<std::string> command = {EFFRAD_BINARY, "--table", table, "--rejects", rejects};
+        command.insert(command.end(), threads.begin(), threads.end());
+        return run_child(command, ChildOptions{});
+    };
+    const test_support::ChildRun one = run_with({"--threads", "1"}, folder + "one.csv");
+    ASSERT_TRUE(one.status.has_value());
+    EXPECT_TRUE(exited_with(*one.status, 1));
+    EXPECT_NE(one.errors.find("и ещё "), std::string::npos) << "bounded messages needed";
+    for (const std::vector<std::string>& threads :
+         {std::vector<std::string>{}, {"--threads", "2"}, {"--threads=3"}}) {
+        const test_support::ChildRun many = run_with(threads, folder + "many.csv");
+        ASSERT_TRUE(many.status.has_value());
+        EXPECT_TRUE(exited_with(*many.status, 1));
+        EXPECT_TRUE(many.output == one.output) << "the output differs";
+        EXPECT_EQ(many.errors, one.errors);
+        EXPECT_TRUE(file_text(folder + "many.csv") == file_text(folder + "one.csv"));
+    }
+    for (const std::string file : {"one.csv", "many.csv", "stations.csv"})
+        EXPECT_EQ(std::remove((folder + file).c_str()), 0) << file;
+    EXPECT_EQ(::rmdir(folder.c_str()), 0);
+}
+
 }  // namespace
 }  // namespace effrad

@@ -152,6 +152,20 @@ bool apply(const OptionRow& row, std::string_view value, CommandLine& command,
             options.skip = lines;
             return true;
         }
+        case Option::Threads: {
+            std::size_t threads = 0;
+            const char* const end = value.data() + value.size();
+            const auto [last, error] = std::from_chars(value.data(), end, threads);
+            if (value.empty() || value[0] < '0' || value[0] > '9' || last != end ||
+                error != std::errc() || threads < 1 || threads > kMaxTableThreads) {
+                problem = "effrad: --threads: " + quoted(value) +
+                          " — нужно число потоков, целое, от 1 до " +
+                          std::to_string(kMaxTableThreads);
+                return false;
+            }
+            options.threads = threads;
+            return true;
+        }
         case Option::Missing:
             if (!choice_index(row, value)) return refuse_choice();
             options.missing = TableOptions::Missing::Empty;

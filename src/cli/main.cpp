@@ -8,8 +8,10 @@
 // Every mode returns its ExitStatus here; output that cannot be written ends any of them with
 // the write-error status, from here too.
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -109,6 +111,14 @@ ExitStatus run_table_of(const CommandLine& command) {
     }
     TableOptions options = command.table_options;
     options.terminal = standard_output_is_terminal();
+    // Unless told, a regular file is computed on every core; standard input, a pipe, and rows
+    // shown on a terminal as each is read, on one thread.
+    if (options.threads == 0) {
+        options.threads =
+            is_regular_file(command.table) && !options.terminal
+                ? std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxTableThreads)
+                : 1;
+    }
     const ExitStatus status =
         run_table(*input, name, standard_output(), standard_error(), options, rejects.get());
     if (rejects) rejects->flush();

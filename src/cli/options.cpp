@@ -48,6 +48,14 @@ constexpr std::array<OptionRow, kOptionCount> kOptionRows = {{
      "Writes the original lines of the refused rows, byte for byte, after the header, to FILE "
      "(created, or emptied), so that they can be fixed and run again. A FILE that cannot be "
      "opened, or that is the table itself, ends the run with status 2 before the first row."},
+    {Option::Threads, "--threads", "", Argument::Required, "N", "N", false, true,
+     "считать в N потоках (от 1 до 64); по умолчанию - по числу ядер для обычного файла и 1 "
+     "для стандартного ввода, канала и вывода на терминал; вывод тот же, что в одном потоке",
+     "Computes the rows on N threads, 1 to 64: the file is read in chunks of whole records, and "
+     "the output, the messages and the exit status are those of one thread, byte for byte. The "
+     "default is the number of cores for a regular file, and 1 for standard input, a pipe or "
+     "output to a terminal, where each row is written as soon as it is read; more threads read "
+     "those in chunks too."},
     {Option::Help, "--help", "-h", Argument::None, "", "", false, false, "эта справка",
      "Shows the usage and ends."},
     {Option::Version, "--version", "-V", Argument::None, "", "", false, false, "версия",

@@ -27,6 +27,7 @@ enum class Option {
     Skip,
     Missing,
     Rejects,
+    Threads,
     Help,
     Version,
     EndOfOptions,

@@ -83,6 +83,10 @@ std::unique_ptr<ByteSource> open_input(std::string_view path, std::string& reaso
 // that fails throws WriteError. The file is closed when the sink goes.
 std::unique_ptr<ByteSink> open_output(std::string_view path, std::string& reason);
 
+// True when `path` names a regular file: not "-" (standard input), a pipe, a device or a
+// directory. Such a file can be read in chunks at once, for the table mode's threads.
+bool is_regular_file(std::string_view path);
+
 // True when `output` names the file that `input` names ("-": standard input) in whatever spelling
 // or through whatever link, so that a table's own file is never emptied to be written; false when
 // either does not exist.

@@ -278,6 +278,21 @@ void TableReader::set_long_rows(ByteSink* sink) {
     long_row_->set_rejects(sink);
 }
 
+TableReader::TableReader(ByteSource& rest, const TableReader& before, long line, std::size_t offset)
+    : lines_(rest, kMaxTableLine, true),
+      options_(before.options_),
+      layout_(before.layout_),
+      order_(before.order_),
+      splitter_(std::make_unique<FieldSplitter>()),
+      long_row_(std::make_unique<LongRow>()),
+      header_line_(before.header_line_),
+      number_(line),
+      started_(before.started_),
+      decimal_known_(before.decimal_known_) {
+    lines_.set_overflow(long_row_.get());
+    lines_.count_from(offset);
+}
+
 // The keys of --columns are entries, each given once, and need a header to name.
 bool TableReader::check_aliases() {
     const auto& aliases = options_.columns.aliases;

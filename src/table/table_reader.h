@@ -74,6 +74,10 @@ class FieldSplitter;
 class TableReader {
 public:
     TableReader(ByteSource& input, TableInput options);
+    // A reader of the rest of the same input, handed over whole records at a time: `rest` holds
+    // the bytes after the first `offset`, which are `line` lines; what the rows before decided
+    // (the layout, the header) is `before`'s, which must be settled().
+    TableReader(ByteSource& rest, const TableReader& before, long line, std::size_t offset);
     ~TableReader();
     TableReader(const TableReader&) = delete;
     TableReader& operator=(const TableReader&) = delete;
@@ -96,6 +100,14 @@ public:
     // before next() gives it: a line, or the lines of a record, with their line ends. nullptr, as
     // at first: nowhere.
     void set_long_rows(ByteSink* sink);
+    // True once no later row can change what the rows so far decided: the table has started and
+    // the decimal mark is known where it could differ.
+    bool settled() const {
+        return started_ && refusal_.empty() && (decimal_known_ || layout_.format.separator != ';');
+    }
+    // The lines read so far, and where the line after them starts in bytes.
+    long line() const { return number_; }
+    std::size_t offset() const { return lines_.offset(); }
 
 private:
     // Takes the first line with content: header or data. False when it is not data (a header,

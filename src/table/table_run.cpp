@@ -65,11 +65,60 @@ private:
     std::size_t row_start_ = 0;
 };
 
+// Appends what is written to it to a string, and where each write ended.
+class PieceSink final : public ByteSink {
+public:
+    void write(std::string_view bytes) override {
+        text.append(bytes);
+        ends.push_back(text.size());
+    }
+    std::string text;
+    std::vector<std::size_t> ends;
+};
+
+// What the rows of a chunk of the table came to, computed apart (--threads): what the run of the
+// whole table writes, says and counts for them, but for how many messages of each reason were
+// said before.
+struct TablePiece final : ChunkResult {
+    struct Message {
+        std::size_t at;      // where in `out` it comes
+        std::size_t reason;  // a RowReason
+        std::size_t count;   // the rows of its reason in the chunk so far, its own included
+        std::string text;
+    };
+    PieceSink out;
+    std::vector<std::size_t> row_ends;  // in `out`, each row's
+    PieceSink rejects;  // the original lines of the refused rows, without the header
+    std::vector<Message> messages;
+    std::size_t read = 0, computed = 0, refused = 0, gaps = 0;
+    std::array<std::size_t, kRowReasons> by_reason{};
+    std::string refusal;  // the reader's refusal, ending the table there
+
+    // Empty again, keeping the room.
+    void clear() {
+        out.text.clear();
+        out.ends.clear();
+        row_ends.clear();
+        rejects.text.clear();
+        rejects.ends.clear();
+        messages.clear();
+        read = computed = refused = gaps = 0;
+        by_reason = {};
+        refusal.clear();
+    }
+};
+
 class TableRun {
 public:
     TableRun(ByteSink& out, ByteSink& errors, const TableOptions& options, ByteSink* rejects)
         : out_(&out), rejects_sink_(rejects), errors_(errors), options_(options) {
         if (rejects != nullptr) rejects_.emplace(rejects);
+    }
+    // The rows of a chunk, into `piece`.
+    TableRun(TablePiece& piece, const TableOptions& options, bool rejects)
+        : TableRun(piece.out, piece.out, options, rejects ? &piece.rejects : nullptr) {
+        piece_ = &piece;
+        rejects_started_ = true;  // the whole table's run writes the header
     }
 
     // Where the reader hands the rows too long to keep as it reads them; nullptr without rejects.
@@ -78,9 +127,7 @@ public:
     // The header, before the first row (or at the end of an input without rows).
     void start(const TableLayout& layout, const std::string& header_line) {
         if (writer_) return;
-        format_ = &layout.format;
-        header_line_ = &header_line;
-        writer_ = make_table_writer(layout.format);
+        resume(layout, header_line);
         if (layout.format.byte_order_mark) out_.text() += "\xEF\xBB\xBF";
         std::vector<std::string_view> names(layout.names.begin(), layout.names.end());
         names.push_back(kFluxColumn);
@@ -90,6 +137,13 @@ public:
         }
         writer_->append_row(out_.text(), names);
         out_.row_done();
+    }
+
+    // Rows after those whose header another run wrote.
+    void resume(const TableLayout& layout, const std::string& header_line) {
+        format_ = &layout.format;
+        header_line_ = &header_line;
+        writer_ = make_table_writer(layout.format);
     }
 
     void row(const TableRow& row) {
@@ -140,9 +194,65 @@ public:
     }
 
     // A message: the rows before it go out first, for a reader who sees both streams.
-    void say(const std::string& message) {
+    void say(const std::string& message, std::size_t reason = kRowReasons) {
         out_.flush();
+        if (piece_ != nullptr) {
+            piece_->messages.push_back({piece_->out.text.size(), reason,
+                                        reason < kRowReasons ? by_reason_[reason] : 0, message});
+            return;
+        }
         errors_.write("effrad: " + message + "\n");
+    }
+
+    // The rows of a chunk computed apart: written, said and counted as if computed here.
+    void absorb(const TablePiece& piece) {
+        auto message = piece.messages.begin();
+        const auto say_to = [&](std::size_t to) {  // the messages before the row at `to`
+            for (; message != piece.messages.end() && message->at <= to; ++message) {
+                if (by_reason_[message->reason] + message->count <= kMessagesPerReason) {
+                    say(message->text);
+                }
+            }
+        };
+        std::size_t from = 0;
+        for (const std::size_t row_end : piece.row_ends) {  // row by row, as computed here
+            say_to(from);
+            out_.text().append(piece.out.text, from, row_end - from);
+            out_.row_done();
+            from = row_end;
+        }
+        say_to(from);
+        if (rejects_ && !piece.rejects.text.empty()) {
+            if (!rejects_started_) {
+                rejects_started_ = true;
+                rejects_->text() += *header_line_;
+            }
+            from = 0;
+            for (const std::size_t rows_end : piece.rejects.ends) {  // whole rows each
+                rejects_->text().append(piece.rejects.text, from, rows_end - from);
+                rejects_->row_done();
+                from = rows_end;
+            }
+        }
+        read_ += piece.read;
+        computed_ += piece.computed;
+        refused_ += piece.refused;
+        gaps_ += piece.gaps;
+        for (std::size_t r = 0; r < kRowReasons; ++r)
+            by_reason_[r] += piece.by_reason[r];
+    }
+
+    // The bytes of the rows so far.
+    std::size_t written() { return piece_->out.text.size() + out_.text().size(); }
+
+    // A chunk's rows are all in: its counts go with them.
+    void end_piece() {
+        flush();
+        piece_->read = read_;
+        piece_->computed = computed_;
+        piece_->refused = refused_;
+        piece_->gaps = gaps_;
+        piece_->by_reason = by_reason_;
     }
 
     // The summary of a run with refused rows or gaps.
@@ -185,7 +295,7 @@ private:
                 seen[r] = true;
                 ++by_reason_[r];
             }
-            if (by_reason_[r] <= kMessagesPerReason) say(problem.text);
+            if (by_reason_[r] <= kMessagesPerReason) say(problem.text, r);
         }
         // The line as it came, for the user to mend and run again. A row too long to keep went
         // there as it was read (long_rows()).
@@ -229,33 +339,93 @@ private:
     std::size_t read_ = 0, computed_ = 0, refused_ = 0, gaps_ = 0;
     std::array<std::size_t, kRowReasons> by_reason_{};
     bool rejects_started_ = false;
+    TablePiece* piece_ = nullptr;  // a chunk's run: messages are kept there
 };
+
+// The rows of a chunk after the `head`'s rows, which settled the table, into `result`.
+void compute_chunk(const TableChunk& chunk, const TableReader& head, const TableOptions& options,
+                   bool rejects, std::unique_ptr<ChunkResult>& result) {
+    if (!result) result = std::make_unique<TablePiece>();
+    auto* const piece = static_cast<TablePiece*>(result.get());
+    piece->clear();
+    // Room for rows about as long as the lines read, and what they gain, at once.
+    piece->out.text.reserve(chunk.bytes.size() + chunk.bytes.size() / 2);
+    RestSource bytes(chunk.bytes);
+    TableReader reader(bytes, head, chunk.line, chunk.offset);
+    TableRun run(*piece, options, rejects);
+    run.resume(reader.layout(), reader.header_line());
+    reader.set_long_rows(run.long_rows());
+    while (const TableRow* row = reader.next()) {
+        run.row(*row);
+        piece->row_ends.push_back(run.written());
+    }
+    piece->refusal = reader.refusal();
+    run.end_piece();
+}
 
 }  // namespace
 
 ExitStatus run_table(ByteSource& in, std::string_view name, ByteSink& out, ByteSink& errors,
                      const TableOptions& options, ByteSink* rejects) {
-    TableReader reader(in, TableInput{options.columns, options.encoding, options.header,
-                                      options.skip, options.output, options.terminal});
+    // With threads, the bytes the first rows' reader reads ahead are kept for the chunks.
+    std::optional<RecordingSource> recorded;
+    if (options.threads > 1) recorded.emplace(in);
+    TableReader head(recorded ? static_cast<ByteSource&>(*recorded) : in,
+                     TableInput{options.columns, options.encoding, options.header, options.skip,
+                                options.output, options.terminal});
+    TableReader* reader = &head;
+    std::unique_ptr<RestSource> rest_source;  // after chunks, what is read in order
+    std::string rest_bytes;
+    std::unique_ptr<TableReader> rest;
+    std::string refusal;
     TableRun run(out, errors, options, rejects);
-    reader.set_long_rows(run.long_rows());
+    head.set_long_rows(run.long_rows());
     try {
-        while (const TableRow* row = reader.next()) {
-            run.start(reader.layout(), reader.header_line());
+        while (const TableRow* row = reader->next()) {
+            run.start(reader->layout(), reader->header_line());
             if (!row->header) run.row(*row);
-            if (reader.will_read()) run.flush();  // shown before the program waits for more
+            if (reader->will_read()) run.flush();  // shown before the program waits for more
+            if (reader != &head || !recorded || !recorded->keeping()) continue;
+            if (!head.settled()) {
+                recorded->forget_before(head.offset());
+                continue;
+            }
+            // The rest in chunks of whole records, computed on the threads.
+            ChunkSplitter splitter(recorded->input(), recorded->from(head.offset()), head.line(),
+                                   head.offset(), head.layout().format, options.chunk_bytes);
+            const auto read = compute_in_order(
+                splitter, options.threads,
+                [&](const TableChunk& chunk, std::unique_ptr<ChunkResult>& result) {
+                    compute_chunk(chunk, head, options, rejects != nullptr, result);
+                },
+                [&](ChunkResult& result) {
+                    const auto& piece = static_cast<const TablePiece&>(result);
+                    run.absorb(piece);
+                    refusal = piece.refusal;
+                    return refusal.empty();
+                });
+            if (read != ChunkSplitter::Next::Rest) break;
+            // What cannot be cut into chunks (a record too long for one, the input's failure).
+            rest_bytes = splitter.rest();
+            rest_source =
+                std::make_unique<RestSource>(rest_bytes, splitter.failure(), &recorded->input());
+            rest = std::make_unique<TableReader>(*rest_source, head, splitter.line(),
+                                                 splitter.offset());
+            rest->set_long_rows(run.long_rows());
+            reader = rest.get();
         }
     } catch (const ReadError& error) {
         run.flush();
         errors.write("effrad: " + escaped_text(name) + ": " + escaped_text(error.what()) + "\n");
         return ExitStatus::CannotRead;
     }
-    if (!reader.refusal().empty()) {
+    if (refusal.empty()) refusal = reader->refusal();
+    if (!refusal.empty()) {
         run.flush();
-        errors.write("effrad: " + escaped_text(name) + ": " + reader.refusal() + "\n");
+        errors.write("effrad: " + escaped_text(name) + ": " + refusal + "\n");
         return ExitStatus::CannotRead;
     }
-    run.start(reader.layout(), reader.header_line());
+    run.start(reader->layout(), reader->header_line());
     run.flush();
     run.summarize(name);
     return run.failed() ? ExitStatus::ValueRefused : ExitStatus::Done;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "entries/exit_status.h"
+#include "table/table_chunks.h"
 #include "table/table_reader.h"
 #include "text/byte_stream.h"
 #include "text/text_encoding.h"
@@ -29,6 +30,11 @@ struct TableOptions {
     // The output is a terminal: control characters of the fields are shown escaped (\xNN), so
     // that no field can drive it. Elsewhere every field is written as it came.
     bool terminal = false;
+    // Rows computed on this many threads, the input read in chunks of whole records of about
+    // chunk_bytes, and written as one thread writes them. 0: the caller decides by the input (the
+    // program: the cores for a regular file); run_table takes it as 1.
+    std::size_t threads = 0;
+    std::size_t chunk_bytes = kTableChunkBytes;
 };
 
 // Messages of one reason (a missing value, a wrong field count, ...) after this many rows are

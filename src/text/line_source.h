@@ -38,6 +38,11 @@ public:
     // before next() gives it (its text is still only the start). nullptr, as at first: the rest is
     // dropped.
     void set_overflow(ByteSink* sink) { overflow_ = sink; }
+    // The input is the rest of a longer one whose first `offset` bytes were read elsewhere: the
+    // lines' offsets count from its start. Called before the first next().
+    void count_from(std::size_t offset) { read_ = line_offset_ = offset; }
+    // Where the line after the last one given starts in the input.
+    std::size_t offset() const { return line_offset_; }
 
 private:
     // Reads more into the buffer after end_; false at the end of the input.

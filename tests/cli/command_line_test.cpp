@@ -151,6 +151,8 @@ TEST(CommandLine, TableOptionsInEveryFormTheyTake) {
         {{"--table", "--missing", "empty"},
          [](auto& o) { o.missing = TableOptions::Missing::Empty; }},
         {{"--table", "--rejects", "bad.csv"}, [](TableOptions&) {}, "bad.csv"},
+        {{"--table", "--threads", "1"}, [](auto& o) { o.threads = 1; }},
+        {{"--table", "--threads=64"}, [](auto& o) { o.threads = 64; }},
         {{"--table=obs.csv", "--rejects=bad.csv"}, [](TableOptions&) {}, "bad.csv", "obs.csv"},
         // An option given twice with the same value is said once.
         {{"--table", "--output", "csv", "--output=csv"}, [](auto& o) { o.output = Output::Csv; }},
@@ -196,6 +198,7 @@ TEST(CommandLine, TableOptionsInEveryFormTheyTake) {
         EXPECT_EQ(got.header, expected.header);
         EXPECT_EQ(got.skip, expected.skip);
         EXPECT_EQ(got.missing, expected.missing);
+        EXPECT_EQ(got.threads, expected.threads);  // 0 unless given: the program decides
         EXPECT_EQ(command.rejects, c.rejects);
         EXPECT_EQ(command.table, c.table);
     }
@@ -231,6 +234,18 @@ TEST(CommandLine, RefusalsSayWhatAndWhichOption) {
         {{"--table", "--skip="}, "effrad: --skip: «» — нужно число строк, целое, от 0 до " + most},
         {{"--table", "--skip", "18446744073709551616"},
          "effrad: --skip: «18446744073709551616» — нужно число строк, целое, от 0 до " + most},
+        {{"--table", "--threads", "0"},
+         "effrad: --threads: «0» — нужно число потоков, целое, от 1 до 64"},
+        {{"--table", "--threads", "65"},
+         "effrad: --threads: «65» — нужно число потоков, целое, от 1 до 64"},
+        {{"--table", "--threads=two"},
+         "effrad: --threads: «two» — нужно число потоков, целое, от 1 до 64"},
+        {{"--table", "--threads", "-2"},
+         "effrad: --threads: «-2» — нужно число потоков, целое, от 1 до 64"},
+        {{"--table", "--threads", "2", "--threads=3"},
+         "effrad: параметр «--threads» дан дважды по-разному: «2» и «3»"},
+        {{"--threads", "2", "20", "10", "0.5", "45", "25", "0.95"},
+         "effrad: --threads действует только вместе с --table"},
         // --columns: a pair that is none, a key twice, two entries in one column
         {{"--table", "--columns", "X=temp"}, "effrad: --columns: «X=temp»" + kEntryPair},
         {{"--table", "--columns", "T=a,"}, "effrad: --columns: «»" + kEntryPair},

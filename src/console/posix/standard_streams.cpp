@@ -81,6 +81,11 @@ bool standard_output_is_terminal() {
     return ::isatty(STDOUT_FILENO) == 1;
 }
 
+bool is_regular_file(std::string_view path) {
+    struct stat file {};
+    return path != "-" && ::stat(std::string(path).c_str(), &file) == 0 && S_ISREG(file.st_mode);
+}
+
 bool same_file(std::string_view input, std::string_view output) {
     struct stat in {};
     struct stat out {};

@@ -133,6 +133,11 @@ bool standard_output_is_terminal() {
     return false;
 }
 
+// WebAssembly under Node runs on one thread: no input is read in chunks unless asked to.
+bool is_regular_file(std::string_view /*path*/) {
+    return false;
+}
+
 bool same_file(std::string_view input, std::string_view output) {
     return input != "-" && input == output;
 }

@@ -122,6 +122,13 @@ bool standard_output_is_terminal() {
     return is_console(::GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
+bool is_regular_file(std::string_view path) {
+    if (path == "-") return false;
+    const DWORD attributes = ::GetFileAttributesW(to_utf16(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
 bool same_file(std::string_view input, std::string_view output) {
     BY_HANDLE_FILE_INFORMATION in{};
     BY_HANDLE_FILE_INFORMATION out{};

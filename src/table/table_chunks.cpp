@@ -1,0 +1,391 @@
+#include "table/table_chunks.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "table/table_reader.h"
+
+namespace effrad {
+
+namespace {
+
+// Bytes asked of the input at a time.
+constexpr std::size_t kReadBlock = std::size_t{64} * 1024;
+
+// A chunk may run this far past its size to reach a record end; a record that runs further
+// (a line too long, a quote never closed) sends the rest of the input to be read in order.
+constexpr std::size_t kChunkOverrun = 4 * kMaxTableLine;
+
+// Where a record of fields separated by `separator` stands after some of its text, as the reader
+// follows it: a quote opens a field only as its first character, "" inside is a quote, and after
+// the closing quote the field goes on unquoted up to the separator.
+enum class QuoteState { FieldStart, Unquoted, Quoted, QuoteInQuoted };
+
+QuoteState after(std::string_view text, char separator, QuoteState state) {
+    for (const char c : text) {
+        switch (state) {
+            case QuoteState::FieldStart:
+            case QuoteState::QuoteInQuoted:
+                if (c == '"') {
+                    state = QuoteState::Quoted;
+                } else {
+                    state = c == separator ? QuoteState::FieldStart : QuoteState::Unquoted;
+                }
+                break;
+            case QuoteState::Unquoted:
+                if (c == separator) state = QuoteState::FieldStart;
+                break;
+            case QuoteState::Quoted:
+                if (c == '"') state = QuoteState::QuoteInQuoted;
+                break;
+        }
+    }
+    return state;
+}
+
+// A comment line, where a table has them: # first after blanks.
+bool is_comment(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t\r");
+    return first != std::string_view::npos && text[first] == '#';
+}
+
+// How many of `bytes` are LF, eight at a time: a byte of the word that is no LF keeps a high bit
+// in `other`, and a multiplication adds up the bytes' counts in the top byte.
+std::size_t count_lfs(std::string_view bytes) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighs = 0x8080808080808080;
+    constexpr std::uint64_t kLfs = kOnes * '\n';
+    std::size_t count = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + at, 8);
+        const std::uint64_t x = word ^ kLfs;  // a zero byte where an LF was
+        const std::uint64_t other = (((x & ~kHighs) + ~kHighs) | x) & kHighs;
+        count += 8 - static_cast<std::size_t>(((other >> 7) * kOnes) >> 56);
+    }
+    return count + static_cast<std::size_t>(std::count(
+                       bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), '\n'));
+}
+
+// The lines that end in `bytes`, which end at a line end: LF, CR LF and lone CR each end one.
+long count_lines(std::string_view bytes) {
+    long lines = static_cast<long>(count_lfs(bytes));
+    const char* const end = bytes.data() + bytes.size();
+    for (const char* at = bytes.data();;) {
+        at = static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(end - at)));
+        if (at == nullptr) break;
+        ++at;
+        if (at == end || *at != '\n') ++lines;
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::size_t RecordingSource::read(char* buffer, std::size_t size) {
+    const std::size_t n = input_.read(buffer, size);
+    if (!keeping_) return n;
+    kept_.append(buffer, n);
+    if (kept_.size() > 8 * kTableChunkBytes) {
+        keeping_ = false;
+        std::string().swap(kept_);
+    }
+    return n;
+}
+
+void RecordingSource::forget_before(std::size_t offset) {
+    // Dropped in large steps, so that each byte is moved about once.
+    if (offset <= kept_from_ || offset - kept_from_ < kTableChunkBytes) return;
+    kept_.erase(0, offset - kept_from_);
+    kept_from_ = offset;
+}
+
+std::string_view RecordingSource::from(std::size_t offset) const {
+    return std::string_view(kept_).substr(offset - kept_from_);
+}
+
+std::size_t RestSource::read(char* buffer, std::size_t size) {
+    if (!bytes_.empty()) {
+        const std::size_t n = std::min(size, bytes_.size());
+        std::memcpy(buffer, bytes_.data(), n);
+        bytes_.remove_prefix(n);
+        return n;
+    }
+    if (failure_) throw ReadError(*failure_);
+    return input_ != nullptr ? input_->read(buffer, size) : 0;
+}
+
+ChunkSplitter::ChunkSplitter(ByteSource& input, std::string_view read_ahead, long line,
+                             std::size_t offset, const TableFormat& format, std::size_t chunk_bytes)
+    : input_(input),
+      pending_(read_ahead),
+      line_(line),
+      offset_(offset),
+      separator_(format.separator),
+      quoting_(format.quoting),
+      comments_(!format.header),
+      chunk_bytes_(std::max<std::size_t>(chunk_bytes, 1)) {}
+
+std::optional<ChunkSplitter::LineEnd> ChunkSplitter::line_end(std::size_t at) const {
+    const char* const data = pending_.data();
+    const std::size_t size = pending_.size();
+    const void* const lf = std::memchr(data + at, '\n', size - at);
+    const std::size_t stop =
+        lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : size;
+    if (const void* const cr = std::memchr(data + at, '\r', stop - at); cr != nullptr) {
+        const auto c = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+        if (lf != nullptr && c + 1 == stop) return LineEnd{c, stop + 1};  // CR LF
+        // A lone CR, once the byte after it is known not to make CR LF.
+        if (c + 1 < size || ended_) return LineEnd{c, c + 1};
+        return std::nullopt;
+    }
+    if (lf != nullptr) return LineEnd{stop, stop + 1};
+    if (ended_) return LineEnd{size, size};  // the last line, without a line end
+    return std::nullopt;
+}
+
+// A record is a line, or, where quotes are read, the lines up to where a quoted field that holds
+// line ends closes, as the reader follows it: through lines too long to keep too.
+std::optional<std::size_t> ChunkSplitter::record_end(std::size_t at) const {
+    const auto first = line_end(at);
+    if (!first) return std::nullopt;
+    const std::string_view text(pending_.data() + at, first->text_end - at);
+    if (!quoting_ || text.find('"') == std::string_view::npos ||
+        (comments_ && is_comment(text))) {
+        return first->next;
+    }
+    QuoteState state = after(text, separator_, QuoteState::FieldStart);
+    std::size_t next = first->next;
+    while (state == QuoteState::Quoted) {
+        if (next == pending_.size()) {
+            if (ended_) return next;  // open at the end of the input
+            return std::nullopt;
+        }
+        const auto more = line_end(next);
+        if (!more) return std::nullopt;
+        const std::string_view line(pending_.data() + next, more->text_end - next);
+        next = more->next;
+        state = after(line, separator_, state);
+    }
+    return next;
+}
+
+std::optional<std::size_t> ChunkSplitter::cut() {
+    for (;;) {
+        if (record_start_ >= chunk_bytes_) return record_start_;
+        if (record_start_ == pending_.size()) return std::nullopt;
+        // The first line end at or after the chunk size, and the first quote before it.
+        const std::size_t from = std::max(record_start_, chunk_bytes_ - 1);
+        const auto candidate = from <= pending_.size() ? line_end(from) : std::optional<LineEnd>();
+        if (!quoting_) {
+            if (!candidate) return std::nullopt;
+            record_start_ = candidate->next;
+            continue;
+        }
+        const std::size_t searched =
+            (candidate ? candidate->next : pending_.size()) - record_start_;
+        const void* const quote = std::memchr(pending_.data() + record_start_, '"', searched);
+        if (quote == nullptr) {
+            if (!candidate) return std::nullopt;
+            record_start_ = candidate->next;  // every line before it a record of its own
+            continue;
+        }
+        // The lines before the quote's are records of their own; the quote's starts one.
+        auto line = static_cast<std::size_t>(static_cast<const char*>(quote) - pending_.data());
+        while (line > record_start_ && pending_[line - 1] != '\n' && pending_[line - 1] != '\r')
+            --line;
+        record_start_ = line;
+        const auto end = record_end(line);
+        if (!end) return std::nullopt;
+        record_start_ = *end;
+    }
+}
+
+bool ChunkSplitter::read_more() {
+    const std::size_t size = pending_.size();
+    pending_.resize(size + kReadBlock);
+    std::size_t n = 0;
+    try {
+        n = input_.read(pending_.data() + size, kReadBlock);
+    } catch (const ReadError& error) {
+        failure_ = error.what();
+    }
+    pending_.resize(size + n);
+    if (n == 0 && !failure_) ended_ = true;
+    return n > 0;
+}
+
+ChunkSplitter::Next ChunkSplitter::next(TableChunk& chunk) {
+    for (;;) {
+        std::optional<std::size_t> at = cut();
+        if (!at && ended_ && !pending_.empty()) at = pending_.size();
+        if (at) {
+            // The chunk takes the bytes read, and the few after the cut go to the chunk's old
+            // room, which is read into next.
+            chunk.bytes.swap(pending_);
+            pending_.assign(chunk.bytes, *at);
+            chunk.bytes.resize(*at);
+            chunk.line = line_;
+            chunk.offset = offset_;
+            line_ += count_lines(chunk.bytes);
+            offset_ += *at;
+            record_start_ = 0;
+            return Next::Chunk;
+        }
+        if (ended_) return Next::End;
+        if (failure_ || pending_.size() >= chunk_bytes_ + kChunkOverrun) return Next::Rest;
+        read_more();
+    }
+}
+
+namespace {
+
+// The chunks in memory, in a ring in their order, each with its result once computed.
+class ChunkPool {
+public:
+    using Compute = std::function<void(const TableChunk&, std::unique_ptr<ChunkResult>&)>;
+
+    ChunkPool(std::size_t threads, const Compute& compute)
+        : slots_(2 * std::max<std::size_t>(threads, 1)), compute_(compute) {
+        for (std::size_t i = 1; i < threads; ++i) {
+            try {
+                workers_.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {  // no more threads: this one computes the rest
+                break;
+            }
+        }
+    }
+    ~ChunkPool() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        waiting_.notify_all();
+        for (std::thread& worker : workers_)
+            worker.join();
+    }
+    ChunkPool(const ChunkPool&) = delete;
+    ChunkPool& operator=(const ChunkPool&) = delete;
+
+    bool full() const { return count_ == slots_.size(); }
+    bool empty() const { return count_ == 0; }
+
+    // Where the next chunk goes (not full()); then added().
+    TableChunk& next_chunk() { return slots_[(first_ + count_) % slots_.size()].chunk; }
+    void added() {
+        {
+            const std::lock_guard lock(mutex_);
+            slots_[(first_ + count_) % slots_.size()].state = State::Waiting;
+            ++count_;
+        }
+        waiting_.notify_one();
+    }
+
+    // The first chunk's result, computed here if need be, while no other thread has it; it stays
+    // until release_first(). Throws what its computation threw.
+    ChunkResult& first_result() {
+        Slot& first = slots_[first_];
+        {
+            std::unique_lock lock(mutex_);
+            while (first.state != State::Done) {
+                if (Slot* const slot = waiting_slot()) {
+                    compute(*slot, lock);
+                } else {
+                    done_.wait(lock);
+                }
+            }
+        }
+        if (first.error) std::rethrow_exception(std::exchange(first.error, nullptr));
+        return *first.result;
+    }
+
+    // The first chunk leaves the pool; its slot keeps the result's room for a later chunk.
+    void release_first() {
+        const std::lock_guard lock(mutex_);
+        slots_[first_].state = State::Free;
+        first_ = (first_ + 1) % slots_.size();
+        --count_;
+    }
+
+private:
+    enum class State { Free, Waiting, Working, Done };
+    struct Slot {
+        TableChunk chunk;
+        State state = State::Free;
+        std::unique_ptr<ChunkResult> result;
+        std::exception_ptr error;
+    };
+
+    // The first chunk no thread has taken yet, in their order (the mutex held).
+    Slot* waiting_slot() {
+        for (std::size_t i = 0; i < count_; ++i) {
+            Slot& slot = slots_[(first_ + i) % slots_.size()];
+            if (slot.state == State::Waiting) return &slot;
+        }
+        return nullptr;
+    }
+
+    // Computes `slot`'s chunk with the mutex let go meanwhile.
+    void compute(Slot& slot, std::unique_lock<std::mutex>& lock) {
+        slot.state = State::Working;
+        lock.unlock();
+        try {
+            compute_(slot.chunk, slot.result);
+        } catch (...) {
+            slot.error = std::current_exception();
+        }
+        lock.lock();
+        slot.state = State::Done;
+        done_.notify_all();
+    }
+
+    void work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            Slot* slot = nullptr;
+            waiting_.wait(lock, [&] { return stopping_ || (slot = waiting_slot()) != nullptr; });
+            if (stopping_) return;
+            compute(*slot, lock);
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t first_ = 0;  // the oldest chunk in the pool
+    std::size_t count_ = 0;  // chunks in the pool; changed on the calling thread only
+    const Compute& compute_;
+    std::mutex mutex_;
+    std::condition_variable waiting_;  // a chunk to compute, or stopping_
+    std::condition_variable done_;     // a chunk computed
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace
+
+ChunkSplitter::Next compute_in_order(
+    ChunkSplitter& splitter, std::size_t threads,
+    const std::function<void(const TableChunk&, std::unique_ptr<ChunkResult>&)>& compute,
+    const std::function<bool(ChunkResult&)>& take) {
+    ChunkPool pool(threads, compute);
+    ChunkSplitter::Next read = ChunkSplitter::Next::Chunk;
+    for (;;) {
+        while (read == ChunkSplitter::Next::Chunk && !pool.full()) {
+            read = splitter.next(pool.next_chunk());
+            if (read == ChunkSplitter::Next::Chunk) pool.added();
+        }
+        if (pool.empty()) return read;
+        const bool go_on = take(pool.first_result());
+        pool.release_first();
+        if (!go_on) return ChunkSplitter::Next::End;
+    }
+}
+
+}  // namespace effrad
