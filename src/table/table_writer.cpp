@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "text/byte_scan.h"
 #include "text/escape.h"
 
 namespace effrad {
@@ -26,9 +27,12 @@ private:
         return c == 't' || c == 'n' || c == 'r' || c == '\\' || c == '\t' || c == '\n' || c == '\r';
     }
 
+    // A field with no tab, LF, CR or backslash (most of them) is copied whole.
     static void append_field(std::string& out, std::string_view field) {
+        constexpr ByteSet kSpecials{'\t', '\n', '\r', '\\'};
+        std::size_t at = find_in_set(field, kSpecials);
         std::size_t from = 0;
-        for (std::size_t at = 0; at < field.size(); ++at) {
+        for (; at != std::string_view::npos; at = find_in_set(field, kSpecials, at + 1)) {
             const char c = field[at];
             const char* escape =
                 c == '\t'                                                            ? "\\t"
@@ -50,16 +54,13 @@ private:
 class CsvWriter final : public TableWriter {
 public:
     CsvWriter(char separator, std::string_view line_end)
-        : separator_(separator), line_end_(line_end) {
-        const char specials[] = {separator, '"', '\r', '\n'};
-        specials_.assign(specials, sizeof specials);
-    }
+        : separator_(separator), line_end_(line_end) {}
 
     void append_row(std::string& out, std::span<const std::string_view> fields) const override {
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (i > 0) out += separator_;
             const std::string_view field = fields[i];
-            if (field.find_first_of(specials_) == std::string_view::npos) {
+            if (find_in_set(field, specials_) == std::string_view::npos) {
                 out.append(field);
                 continue;
             }
@@ -79,7 +80,7 @@ public:
 private:
     char separator_;
     std::string_view line_end_;
-    std::string specials_;
+    ByteSet specials_{separator_, '"', '\r', '\n'};
 };
 
 // For a terminal: each field with its control characters escaped, then written as the format has
