@@ -53,6 +53,19 @@ public:
             const char separator = format.separator;
             const ByteSet separators{separator, separator, separator, separator};
             constexpr ByteSet kQuote{'"', '"', '"', '"'};
+            // Most lines have neither quotes nor escapes: every separator ends a field.
+            const char special = format.quoting ? '"' : format.escapes ? '\\' : separator;
+            if (special == separator ||
+                find_in_set(line, ByteSet{special, special, special, special}) ==
+                    std::string_view::npos) {
+                std::size_t start = 0;
+                for_each_byte(line, separator, [&](std::size_t at) {
+                    fields.push_back(line.substr(start, at - start));
+                    start = at + 1;
+                });
+                fields.push_back(line.substr(start));
+                return true;
+            }
             for (;;) {
                 if (format.quoting && !line.empty() && line.front() == '"') {
                     std::string& field = next_owned();

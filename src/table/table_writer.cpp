@@ -1,5 +1,6 @@
 #include "table/table_writer.h"
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -10,11 +11,38 @@ namespace effrad {
 
 namespace {
 
+// Appends the fields with `separator` between them, and `line_end`: the whole row in one piece.
+// True when the separators put between the fields are its only bytes of `specials` (the separator
+// is one of them): then no field has anything to quote or escape, and the row is done. Otherwise
+// `out` is left as it was, for the field-by-field way.
+bool append_plain_row(std::string& out, std::span<const std::string_view> fields, char separator,
+                      std::string_view line_end, ByteSet specials) {
+    const std::size_t start = out.size();
+    std::size_t size = fields.empty() ? 0 : fields.size() - 1;
+    for (const std::string_view field : fields)
+        size += field.size();
+    out.resize(start + size + line_end.size());
+    char* at = out.data() + start;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) *at++ = separator;
+        if (!fields[i].empty()) std::memcpy(at, fields[i].data(), fields[i].size());
+        at += fields[i].size();
+    }
+    std::memcpy(at, line_end.data(), line_end.size());
+    if (count_in_set(std::string_view(out.data() + start, size), specials) ==
+        (fields.empty() ? 0 : fields.size() - 1)) {
+        return true;
+    }
+    out.resize(start);
+    return false;
+}
+
 class TsvWriter final : public TableWriter {
 public:
     explicit TsvWriter(std::string_view line_end) : line_end_(line_end) {}
 
     void append_row(std::string& out, std::span<const std::string_view> fields) const override {
+        if (append_plain_row(out, fields, '\t', line_end_, kSpecials)) return;
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (i > 0) out += '\t';
             append_field(out, fields[i]);
@@ -27,9 +55,10 @@ private:
         return c == 't' || c == 'n' || c == 'r' || c == '\\' || c == '\t' || c == '\n' || c == '\r';
     }
 
+    static constexpr ByteSet kSpecials{'\t', '\n', '\r', '\\'};
+
     // A field with no tab, LF, CR or backslash (most of them) is copied whole.
     static void append_field(std::string& out, std::string_view field) {
-        constexpr ByteSet kSpecials{'\t', '\n', '\r', '\\'};
         std::size_t at = find_in_set(field, kSpecials);
         std::size_t from = 0;
         for (; at != std::string_view::npos; at = find_in_set(field, kSpecials, at + 1)) {
@@ -57,6 +86,7 @@ public:
         : separator_(separator), line_end_(line_end) {}
 
     void append_row(std::string& out, std::span<const std::string_view> fields) const override {
+        if (append_plain_row(out, fields, separator_, line_end_, specials_)) return;
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (i > 0) out += separator_;
             const std::string_view field = fields[i];

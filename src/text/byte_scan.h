@@ -38,6 +38,14 @@ inline std::size_t find_non_ascii_plain(std::string_view text, std::size_t from 
     return std::string_view::npos;
 }
 
+// How many bytes of `text` are in `set`.
+inline std::size_t count_in_set_plain(std::string_view text, ByteSet set) {
+    std::size_t count = 0;
+    for (const char c : text)
+        count += set.contains(c) ? 1U : 0U;
+    return count;
+}
+
 namespace byte_scan_detail {
 
 inline constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
@@ -48,6 +56,14 @@ inline constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
 constexpr std::uint64_t equal_bytes(std::uint64_t word, std::uint64_t pattern) {
     const std::uint64_t x = word ^ pattern;
     return (x - kOnes) & ~x & kHighs;
+}
+
+// The high bit of every byte of `word` equal to that of `pattern`, and of no other: slower than
+// equal_bytes, but exact for every byte, as counting needs.
+constexpr std::uint64_t equal_bytes_exact(std::uint64_t word, std::uint64_t pattern) {
+    constexpr std::uint64_t kLows = ~kHighs;
+    const std::uint64_t x = word ^ pattern;
+    return ~(((x & kLows) + kLows) | x | kLows);
 }
 
 inline std::uint64_t load_little_endian(const char* p) {
@@ -86,6 +102,23 @@ inline std::size_t find_non_ascii_words(std::string_view text, std::size_t from 
     return find_non_ascii_plain(text, i);
 }
 
+inline std::size_t count_in_set_words(std::string_view text, ByteSet set) {
+    using namespace byte_scan_detail;
+    const std::uint64_t a = kOnes * static_cast<unsigned char>(set.a);
+    const std::uint64_t b = kOnes * static_cast<unsigned char>(set.b);
+    const std::uint64_t c = kOnes * static_cast<unsigned char>(set.c);
+    const std::uint64_t d = kOnes * static_cast<unsigned char>(set.d);
+    std::size_t count = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        const std::uint64_t word = load_little_endian(text.data() + i);
+        count += static_cast<std::size_t>(
+            std::popcount(equal_bytes_exact(word, a) | equal_bytes_exact(word, b) |
+                          equal_bytes_exact(word, c) | equal_bytes_exact(word, d)));
+    }
+    return count + count_in_set_plain(text.substr(i), set);
+}
+
 // The searches the program uses: SSE2 where there is SSE2, the word forms elsewhere.
 inline std::size_t find_in_set(std::string_view text, ByteSet set, std::size_t from = 0) {
 #if defined(__SSE2__)
@@ -106,6 +139,68 @@ inline std::size_t find_in_set(std::string_view text, ByteSet set, std::size_t f
     return find_in_set_words(text, set, i);
 #else
     return find_in_set_words(text, set, from);
+#endif
+}
+
+inline std::size_t count_in_set(std::string_view text, ByteSet set) {
+#if defined(__SSE2__)
+    const __m128i a = _mm_set1_epi8(set.a);
+    const __m128i b = _mm_set1_epi8(set.b);
+    const __m128i c = _mm_set1_epi8(set.c);
+    const __m128i d = _mm_set1_epi8(set.d);
+    std::size_t count = 0;
+    std::size_t i = 0;
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i found =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, a), _mm_cmpeq_epi8(chunk, b)),
+                         _mm_or_si128(_mm_cmpeq_epi8(chunk, c), _mm_cmpeq_epi8(chunk, d)));
+        count += static_cast<std::size_t>(
+            std::popcount(static_cast<unsigned>(_mm_movemask_epi8(found))));
+    }
+    return count + count_in_set_words(text.substr(i), set);
+#else
+    return count_in_set_words(text, set);
+#endif
+}
+
+// Calls `found(i)` for the index i of every byte of `text` that is `byte`, in order.
+template <typename Found>
+void for_each_byte_plain(std::string_view text, char byte, Found found, std::size_t from = 0) {
+    for (std::size_t i = from; i < text.size(); ++i) {
+        if (text[i] == byte) found(i);
+    }
+}
+
+template <typename Found>
+void for_each_byte_words(std::string_view text, char byte, Found found, std::size_t from = 0) {
+    using namespace byte_scan_detail;
+    const std::uint64_t pattern = kOnes * static_cast<unsigned char>(byte);
+    std::size_t i = from;
+    for (; i + 8 <= text.size(); i += 8) {
+        for (std::uint64_t mask = equal_bytes_exact(load_little_endian(text.data() + i), pattern);
+             mask != 0; mask &= mask - 1) {
+            found(i + static_cast<std::size_t>(std::countr_zero(mask) / 8));
+        }
+    }
+    for_each_byte_plain(text, byte, found, i);
+}
+
+template <typename Found>
+void for_each_byte(std::string_view text, char byte, Found found) {
+#if defined(__SSE2__)
+    const __m128i pattern = _mm_set1_epi8(byte);
+    std::size_t i = 0;
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, pattern)));
+             mask != 0; mask &= mask - 1) {
+            found(i + static_cast<std::size_t>(std::countr_zero(mask)));
+        }
+    }
+    for_each_byte_words(text, byte, found, i);
+#else
+    for_each_byte_words(text, byte, found, 0);
 #endif
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <string_view>
@@ -10,12 +11,21 @@
 namespace effrad {
 namespace {
 
-// The wide searches (SSE2 where built with it, and the word form every build without SSE2 runs)
+// The wide searches and counts (SSE2 where built with it, and the word form every build without SSE2 runs)
 // against the byte-by-byte ones.
 void expect_all_agree(std::string_view text, ByteSet set, std::size_t from) {
     const std::size_t plain = find_in_set_plain(text, set, from);
     EXPECT_EQ(find_in_set(text, set, from), plain) << "from " << from << " in " << text.size();
     EXPECT_EQ(find_in_set_words(text, set, from), plain) << "from " << from << " in " << text.size();
+    const std::size_t count = count_in_set_plain(text.substr(std::min(from, text.size())), set);
+    EXPECT_EQ(count_in_set(text.substr(std::min(from, text.size())), set), count);
+    EXPECT_EQ(count_in_set_words(text.substr(std::min(from, text.size())), set), count);
+    std::vector<std::size_t> plain_at, wide_at, words_at;
+    for_each_byte_plain(text, set.a, [&](std::size_t i) { plain_at.push_back(i); });
+    for_each_byte(text, set.a, [&](std::size_t i) { wide_at.push_back(i); });
+    for_each_byte_words(text, set.a, [&](std::size_t i) { words_at.push_back(i); });
+    EXPECT_EQ(wide_at, plain_at);
+    EXPECT_EQ(words_at, plain_at);
     const std::size_t high = find_non_ascii_plain(text, from);
     EXPECT_EQ(find_non_ascii(text, from), high) << "from " << from << " in " << text.size();
     EXPECT_EQ(find_non_ascii_words(text, from), high) << "from " << from << " in " << text.size();
