@@ -67,7 +67,7 @@ namespace {
 // the text; nullopt for any other token, which the general route then takes.
 std::optional<double> short_decimal(std::string_view token) {
     constexpr std::size_t kMostDigits = 15;
-    constexpr std::array<double, kMostDigits + 1> kPowers = {
+    static constexpr std::array<double, kMostDigits + 1> kPowers = {
         1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const char* p = token.data();
     const char* const end = p + token.size();
@@ -157,7 +157,7 @@ std::optional<double> parse_real(std::string_view token) {
     constexpr std::int64_t kExactPower = 22;
     const std::int64_t last_place = place(last);
     if (last - first < kExactDigits && last_place >= -kExactPower && last_place <= kExactPower) {
-        constexpr std::array<double, kExactPower + 1> kPowers = {
+        static constexpr std::array<double, kExactPower + 1> kPowers = {
             1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
         std::uint64_t integer = 0;

@@ -59,7 +59,7 @@ public:
                 find_in_set(line, ByteSet{special, special, special, special}) ==
                     std::string_view::npos) {
                 std::size_t start = 0;
-                for_each_byte(line, separator, [&](std::size_t at) {
+                for_each_in_set(line, separators, [&](std::size_t at) {
                     fields.push_back(line.substr(start, at - start));
                     start = at + 1;
                 });

@@ -11,12 +11,14 @@ namespace effrad {
 
 namespace {
 
-// Appends the fields with `separator` between them, and `line_end`: the whole row in one piece.
-// True when the separators put between the fields are its only bytes of `specials` (the separator
-// is one of them): then no field has anything to quote or escape, and the row is done. Otherwise
-// `out` is left as it was, for the field-by-field way.
-bool append_plain_row(std::string& out, std::span<const std::string_view> fields, char separator,
-                      std::string_view line_end, ByteSet specials) {
+// Appends the fields with `separator` between them, and `line_end`: the whole row in one piece,
+// searched once. The indexes of the fields that hold a byte of `specials` (the separators put
+// between the fields do not count) go to `flagged`; those fields, and the ones after them, the
+// caller writes again as its format has them, from the offset returned.
+std::size_t append_joined(std::string& out, std::span<const std::string_view> fields,
+                          char separator, std::string_view line_end, ByteSet specials,
+                          std::vector<std::size_t>& flagged) {
+    flagged.clear();
     const std::size_t start = out.size();
     std::size_t size = fields.empty() ? 0 : fields.size() - 1;
     for (const std::string_view field : fields)
@@ -29,12 +31,23 @@ bool append_plain_row(std::string& out, std::span<const std::string_view> fields
         at += fields[i].size();
     }
     std::memcpy(at, line_end.data(), line_end.size());
-    if (count_in_set(std::string_view(out.data() + start, size), specials) ==
-        (fields.empty() ? 0 : fields.size() - 1)) {
-        return true;
-    }
-    out.resize(start);
-    return false;
+    if (fields.empty()) return start;
+    std::size_t k = 0;                 // the field the search is in
+    std::size_t end = fields[0].size();  // where it ends in the row: its separator's place
+    for_each_in_set(std::string_view(out.data() + start, size), specials, [&](std::size_t p) {
+        while (p > end) {
+            ++k;
+            end += 1 + fields[k].size();
+        }
+        if (p == end) return;  // a separator between fields
+        if (flagged.empty() || flagged.back() != k) flagged.push_back(k);
+    });
+    if (flagged.empty()) return start;
+    std::size_t offset = start;
+    for (std::size_t i = 0; i < flagged.front(); ++i)
+        offset += fields[i].size() + 1;
+    out.resize(offset);
+    return offset;
 }
 
 class TsvWriter final : public TableWriter {
@@ -42,9 +55,10 @@ public:
     explicit TsvWriter(std::string_view line_end) : line_end_(line_end) {}
 
     void append_row(std::string& out, std::span<const std::string_view> fields) const override {
-        if (append_plain_row(out, fields, '\t', line_end_, kSpecials)) return;
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (i > 0) out += '\t';
+        append_joined(out, fields, '\t', line_end_, kSpecials, flagged_);
+        if (flagged_.empty()) return;
+        for (std::size_t i = flagged_.front(); i < fields.size(); ++i) {
+            if (i > flagged_.front()) out += '\t';
             append_field(out, fields[i]);
         }
         out += line_end_;
@@ -78,6 +92,7 @@ private:
     }
 
     std::string_view line_end_;
+    mutable std::vector<std::size_t> flagged_;
 };
 
 class CsvWriter final : public TableWriter {
@@ -86,14 +101,17 @@ public:
         : separator_(separator), line_end_(line_end) {}
 
     void append_row(std::string& out, std::span<const std::string_view> fields) const override {
-        if (append_plain_row(out, fields, separator_, line_end_, specials_)) return;
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (i > 0) out += separator_;
+        append_joined(out, fields, separator_, line_end_, specials_, flagged_);
+        if (flagged_.empty()) return;
+        auto next_flagged = flagged_.begin();
+        for (std::size_t i = flagged_.front(); i < fields.size(); ++i) {
+            if (i > flagged_.front()) out += separator_;
             const std::string_view field = fields[i];
-            if (find_in_set(field, specials_) == std::string_view::npos) {
+            if (next_flagged == flagged_.end() || *next_flagged != i) {
                 out.append(field);
                 continue;
             }
+            ++next_flagged;
             out += '"';
             for (std::size_t at = 0; at < field.size();) {
                 const auto quote = field.find('"', at);
@@ -111,6 +129,7 @@ private:
     char separator_;
     std::string_view line_end_;
     ByteSet specials_{separator_, '"', '\r', '\n'};
+    mutable std::vector<std::size_t> flagged_;
 };
 
 // For a terminal: each field with its control characters escaped, then written as the format has

@@ -155,8 +155,11 @@ inline std::size_t count_in_set(std::string_view text, ByteSet set) {
         const __m128i found =
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, a), _mm_cmpeq_epi8(chunk, b)),
                          _mm_or_si128(_mm_cmpeq_epi8(chunk, c), _mm_cmpeq_epi8(chunk, d)));
-        count += static_cast<std::size_t>(
-            std::popcount(static_cast<unsigned>(_mm_movemask_epi8(found))));
+        // Bit by bit: a few bits a chunk, and x86-64's baseline has no population count.
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(found)); mask != 0;
+             mask &= mask - 1) {
+            ++count;
+        }
     }
     return count + count_in_set_words(text.substr(i), set);
 #else
@@ -164,43 +167,54 @@ inline std::size_t count_in_set(std::string_view text, ByteSet set) {
 #endif
 }
 
-// Calls `found(i)` for the index i of every byte of `text` that is `byte`, in order.
+// Calls `found(i)` for the index i of every byte of `text` that is in `set`, in order.
 template <typename Found>
-void for_each_byte_plain(std::string_view text, char byte, Found found, std::size_t from = 0) {
+void for_each_in_set_plain(std::string_view text, ByteSet set, Found found, std::size_t from = 0) {
     for (std::size_t i = from; i < text.size(); ++i) {
-        if (text[i] == byte) found(i);
+        if (set.contains(text[i])) found(i);
     }
 }
 
 template <typename Found>
-void for_each_byte_words(std::string_view text, char byte, Found found, std::size_t from = 0) {
+void for_each_in_set_words(std::string_view text, ByteSet set, Found found, std::size_t from = 0) {
     using namespace byte_scan_detail;
-    const std::uint64_t pattern = kOnes * static_cast<unsigned char>(byte);
+    const std::uint64_t a = kOnes * static_cast<unsigned char>(set.a);
+    const std::uint64_t b = kOnes * static_cast<unsigned char>(set.b);
+    const std::uint64_t c = kOnes * static_cast<unsigned char>(set.c);
+    const std::uint64_t d = kOnes * static_cast<unsigned char>(set.d);
     std::size_t i = from;
     for (; i + 8 <= text.size(); i += 8) {
-        for (std::uint64_t mask = equal_bytes_exact(load_little_endian(text.data() + i), pattern);
+        const std::uint64_t word = load_little_endian(text.data() + i);
+        for (std::uint64_t mask = equal_bytes_exact(word, a) | equal_bytes_exact(word, b) |
+                                  equal_bytes_exact(word, c) | equal_bytes_exact(word, d);
              mask != 0; mask &= mask - 1) {
             found(i + static_cast<std::size_t>(std::countr_zero(mask) / 8));
         }
     }
-    for_each_byte_plain(text, byte, found, i);
+    for_each_in_set_plain(text, set, found, i);
 }
 
 template <typename Found>
-void for_each_byte(std::string_view text, char byte, Found found) {
+void for_each_in_set(std::string_view text, ByteSet set, Found found) {
 #if defined(__SSE2__)
-    const __m128i pattern = _mm_set1_epi8(byte);
+    const __m128i a = _mm_set1_epi8(set.a);
+    const __m128i b = _mm_set1_epi8(set.b);
+    const __m128i c = _mm_set1_epi8(set.c);
+    const __m128i d = _mm_set1_epi8(set.d);
     std::size_t i = 0;
     for (; i + 16 <= text.size(); i += 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, pattern)));
-             mask != 0; mask &= mask - 1) {
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, a), _mm_cmpeq_epi8(chunk, b)),
+                         _mm_or_si128(_mm_cmpeq_epi8(chunk, c), _mm_cmpeq_epi8(chunk, d)));
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
+             mask &= mask - 1) {
             found(i + static_cast<std::size_t>(std::countr_zero(mask)));
         }
     }
-    for_each_byte_words(text, byte, found, i);
+    for_each_in_set_words(text, set, found, i);
 #else
-    for_each_byte_words(text, byte, found, 0);
+    for_each_in_set_words(text, set, found, 0);
 #endif
 }
 

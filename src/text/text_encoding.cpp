@@ -50,6 +50,13 @@ std::size_t invalid_utf8_at(std::string_view text) {
             at = std::min(find_non_ascii(text, at), text.size());  // ASCII runs in wide words
             continue;
         }
+        // Two bytes, C2-DF and a continuation byte (Cyrillic, Latin-1): well-formed as they are.
+        const auto lead = static_cast<std::uint8_t>(text[at]);
+        if (lead >= 0xC2 && lead <= 0xDF && at + 1 < text.size() &&
+            (static_cast<std::uint8_t>(text[at + 1]) & 0xC0) == 0x80) {
+            at += 2;
+            continue;
+        }
         const std::size_t size = utf8_sequence(text.substr(at)).size;
         if (size == 0) return at;
         at += size;

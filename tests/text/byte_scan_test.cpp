@@ -21,9 +21,9 @@ void expect_all_agree(std::string_view text, ByteSet set, std::size_t from) {
     EXPECT_EQ(count_in_set(text.substr(std::min(from, text.size())), set), count);
     EXPECT_EQ(count_in_set_words(text.substr(std::min(from, text.size())), set), count);
     std::vector<std::size_t> plain_at, wide_at, words_at;
-    for_each_byte_plain(text, set.a, [&](std::size_t i) { plain_at.push_back(i); });
-    for_each_byte(text, set.a, [&](std::size_t i) { wide_at.push_back(i); });
-    for_each_byte_words(text, set.a, [&](std::size_t i) { words_at.push_back(i); });
+    for_each_in_set_plain(text, set, [&](std::size_t i) { plain_at.push_back(i); });
+    for_each_in_set(text, set, [&](std::size_t i) { wide_at.push_back(i); });
+    for_each_in_set_words(text, set, [&](std::size_t i) { words_at.push_back(i); });
     EXPECT_EQ(wide_at, plain_at);
     EXPECT_EQ(words_at, plain_at);
     const std::size_t high = find_non_ascii_plain(text, from);
