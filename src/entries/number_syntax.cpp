@@ -64,8 +64,9 @@ namespace {
 // The common token of a table or a typed line, "[-+]digits[.digits]" with at most 15 digits in all:
 // the digits as one integer below 2^53 over a power of ten up to 10^15, both exact, so that one
 // division gives the correctly rounded value, as the general route below would. Read straight from
-// the text; nullopt for any other token, which the general route then takes.
-std::optional<double> short_decimal(std::string_view token) {
+// the text; false for any other token, which the general route then takes. (A bool and the value
+// apart: an optional copied whole stalls on the store of its two parts.)
+bool short_decimal(std::string_view token, double& value) {
     constexpr std::size_t kMostDigits = 15;
     static constexpr std::array<double, kMostDigits + 1> kPowers = {
         1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
@@ -82,15 +83,16 @@ std::optional<double> short_decimal(std::string_view token) {
         for (++p; p != end && is_decimal_digit(*p); ++p, ++decimals)
             integer = integer * 10 + static_cast<std::uint64_t>(*p - '0');
     }
-    if (p != end || digits + decimals == 0 || digits + decimals > kMostDigits) return std::nullopt;
-    return signed_value(negative, static_cast<double>(integer) / kPowers[decimals]);
+    if (p != end || digits + decimals == 0 || digits + decimals > kMostDigits) return false;
+    value = signed_value(negative, static_cast<double>(integer) / kPowers[decimals]);
+    return true;
 }
 
 }  // namespace
 
 std::optional<double> parse_real(std::string_view token) {
     if (!is_token_length(token)) return std::nullopt;
-    if (const auto value = short_decimal(token)) return value;
+    if (double value = 0; short_decimal(token, value)) return value;
 
     std::size_t pos = 0;
     const std::size_t size = token.size();
