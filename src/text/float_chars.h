@@ -89,9 +89,22 @@ inline char* significant_17_short(char* first, double value) {
         break;
     }
     if (digits == 0) return nullptr;
-    char text[17];
-    for (int i = 16; i >= 0; --i, digits /= 10)
-        text[i] = static_cast<char>('0' + digits % 10);
+    // The digits two at a time, in 32-bit halves of nine and eight digits.
+    char text[18];
+    const auto write_pairs = [](char* end, std::uint32_t n, int pairs) {
+        static constexpr char kPairs[] =
+            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+            "8081828384858687888990919293949596979899";
+        for (int i = 0; i < pairs; ++i, n /= 100) {
+            end -= 2;
+            std::memcpy(end, kPairs + 2 * (n % 100), 2);
+        }
+        return n;
+    };
+    const auto high = static_cast<std::uint32_t>(digits / 100'000'000);  // 9 digits
+    write_pairs(text + 17, static_cast<std::uint32_t>(digits % 100'000'000), 4);
+    text[0] = static_cast<char>('0' + write_pairs(text + 9, high, 4));
     int length = 17;  // without the trailing zeros, which "%g" drops
     while (length > 1 && text[length - 1] == '0')
         --length;
