@@ -72,7 +72,8 @@ public:
                     std::size_t at = 1;
                     closed = false;
                     while (at < line.size()) {
-                        const std::size_t quote = std::min(find_in_set(line, kQuote, at), line.size());
+                        const std::size_t quote =
+                            std::min(find_in_set(line, kQuote, at), line.size());
                         field.append(line.substr(at, quote - at));
                         at = quote;
                         if (at == line.size()) break;
@@ -86,7 +87,8 @@ public:
                         }
                     }
                     if (!closed) break;
-                    const std::size_t rest = std::min(find_in_set(line, separators, at), line.size());
+                    const std::size_t rest =
+                        std::min(find_in_set(line, separators, at), line.size());
                     field += line.substr(at, rest - at);
                     marks_.emplace_back(fields.size(), owned_ - 1);
                     fields.emplace_back();

@@ -32,7 +32,7 @@ std::size_t append_joined(std::string& out, std::span<const std::string_view> fi
     }
     std::memcpy(at, line_end.data(), line_end.size());
     if (fields.empty()) return start;
-    std::size_t k = 0;                 // the field the search is in
+    std::size_t k = 0;                   // the field the search is in
     std::size_t end = fields[0].size();  // where it ends in the row: its separator's place
     for_each_in_set(std::string_view(out.data() + start, size), specials, [&](std::size_t p) {
         while (p > end) {

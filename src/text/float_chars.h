@@ -49,7 +49,8 @@ inline char* significant_17_short(char* first, double value) {
     std::uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     const int exponent = static_cast<int>((bits >> 52) & 0x7FF) - 1075;  // normal: |x| >= 1e-6
-    const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const std::uint64_t mantissa =
+        (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
     constexpr std::uint64_t kLow = 10'000'000'000'000'000;    // 10^16
     constexpr std::uint64_t kHigh = 100'000'000'000'000'000;  // 10^17
     // |x| = mantissa * 2^exponent, 2^(exponent + 52) <= |x|: the decimal exponent is about

@@ -60,8 +60,8 @@ std::optional<LineSource::Line> LineSource::next() {
         const char* from = buffer_.data() + scan_;
         const char* found = nullptr;
         if (lone_cr_ends_line_) {
-            const std::size_t at = find_in_set(std::string_view(from, end_ - scan_),
-                                               ByteSet{'\n', '\r', '\n', '\r'});
+            const std::size_t at =
+                find_in_set(std::string_view(from, end_ - scan_), ByteSet{'\n', '\r', '\n', '\r'});
             if (at != std::string_view::npos) found = from + at;
         } else {
             found = static_cast<const char*>(std::memchr(from, '\n', end_ - scan_));

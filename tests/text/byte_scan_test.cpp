@@ -11,12 +11,13 @@
 namespace effrad {
 namespace {
 
-// The wide searches and counts (SSE2 where built with it, and the word form every build without SSE2 runs)
-// against the byte-by-byte ones.
+// The wide searches and counts (SSE2 where built with it, and the word form every build without
+// SSE2 runs) against the byte-by-byte ones.
 void expect_all_agree(std::string_view text, ByteSet set, std::size_t from) {
     const std::size_t plain = find_in_set_plain(text, set, from);
     EXPECT_EQ(find_in_set(text, set, from), plain) << "from " << from << " in " << text.size();
-    EXPECT_EQ(find_in_set_words(text, set, from), plain) << "from " << from << " in " << text.size();
+    EXPECT_EQ(find_in_set_words(text, set, from), plain)
+        << "from " << from << " in " << text.size();
     const std::size_t count = count_in_set_plain(text.substr(std::min(from, text.size())), set);
     EXPECT_EQ(count_in_set(text.substr(std::min(from, text.size())), set), count);
     EXPECT_EQ(count_in_set_words(text.substr(std::min(from, text.size())), set), count);

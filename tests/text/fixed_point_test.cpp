@@ -40,7 +40,8 @@ double nearest(const std::string& text) {
 void expect_two_decimals_agree(double x) {
     char buffer[kTwoDecimalsRoom];
     const char* end = format_two_decimals(buffer, x);
-    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(end - buffer)), format_fixed(x, 0, 2)) << "x = " << std::hexfloat << x;
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(end - buffer)), format_fixed(x, 0, 2))
+        << "x = " << std::hexfloat << x;
 }
 
 struct Case {
@@ -275,16 +276,29 @@ TEST(FixedPoint, AgreesWithExactReferenceOnRandomDoubles) {
 // two, subnormals and the limit itself; random bit patterns below the limit.
 TEST(FixedPoint, TwoDecimalsShortPathAgreesWithFormatter) {
     std::mt19937_64 rng(0x2dec'1a15);
-    std::vector<double> integers = {0, 1, 2, 9, 10, 31, 99, 100, 999, 6405, 65535, 999999,
-                                    4503599627370495.0 / 1024, 9999999999999.0, 8796093022207.0};
+    std::vector<double> integers = {0,
+                                    1,
+                                    2,
+                                    9,
+                                    10,
+                                    31,
+                                    99,
+                                    100,
+                                    999,
+                                    6405,
+                                    65535,
+                                    999999,
+                                    4503599627370495.0 / 1024,
+                                    9999999999999.0,
+                                    8796093022207.0};
     for (int i = 0; i < 40; ++i)
         integers.push_back(static_cast<double>(rng() % (std::uint64_t{1} << (i + 4))));
     for (const double integer : integers) {
         for (int hundredths = 0; hundredths < 100; ++hundredths) {
             const double tie = integer + (hundredths + 0.5) / 100.0;
-            const double decimal = nearest(cat(std::to_string(static_cast<std::uint64_t>(integer)),
-                                               ".", hundredths < 10 ? "0" : "",
-                                               std::to_string(hundredths), "5"));
+            const double decimal =
+                nearest(cat(std::to_string(static_cast<std::uint64_t>(integer)), ".",
+                            hundredths < 10 ? "0" : "", std::to_string(hundredths), "5"));
             for (int step = -3; step <= 3; ++step) {
                 for (const double x : {steps_from(tie, step), steps_from(decimal, step)}) {
                     expect_two_decimals_agree(x);
@@ -294,10 +308,10 @@ TEST(FixedPoint, TwoDecimalsShortPathAgreesWithFormatter) {
         }
     }
     const double limit = 1e13;
-    for (const double x : {limit, std::nextafter(limit, 0.0), std::nextafter(limit, 2 * limit),
-                           std::numeric_limits<double>::min(),
-                           std::numeric_limits<double>::denorm_min(), 0.005, 0.0049999999999999,
-                           std::nextafter(0.005, 0.0), 9999999999999.995, 9999999999999.99}) {
+    for (const double x :
+         {limit, std::nextafter(limit, 0.0), std::nextafter(limit, 2 * limit),
+          std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(), 0.005,
+          0.0049999999999999, std::nextafter(0.005, 0.0), 9999999999999.995, 9999999999999.99}) {
         expect_two_decimals_agree(x);
         expect_two_decimals_agree(-x);
     }

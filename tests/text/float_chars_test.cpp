@@ -144,11 +144,10 @@ TEST(FloatChars, SeventeenDigitsAsPrintfWritesThem) {
             check(-x);
         }
     }
-    for (const double x : {0.0, -0.0, 0.1, 1.0 / 3, 5.67e-8, 273.15, 1e-5, 99999999999999999.0,
-                           std::numeric_limits<double>::infinity(),
-                           std::numeric_limits<double>::quiet_NaN(),
-                           std::numeric_limits<double>::denorm_min(),
-                           std::numeric_limits<double>::max()}) {
+    for (const double x :
+         {0.0, -0.0, 0.1, 1.0 / 3, 5.67e-8, 273.15, 1e-5, 99999999999999999.0,
+          std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+          std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max()}) {
         check(x);
         check(-x);
     }
