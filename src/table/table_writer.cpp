@@ -11,6 +11,23 @@ namespace effrad {
 
 namespace {
 
+// Copies n bytes: a row's fields are mostly short, and a call to memcpy for each would cost more
+// than the copy. Two overlapping moves of 8 or 4 bytes cover 4 to 16 bytes.
+void copy_field(char* to, const char* from, std::size_t n) {
+    if (n > 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            to[i] = from[i];
+    }
+}
+
 // Appends the fields with `separator` between them, and `line_end`: the whole row in one piece,
 // searched once. The indexes of the fields that hold a byte of `specials` (the separators put
 // between the fields do not count) go to `flagged`; those fields, and the ones after them, the
@@ -27,7 +44,7 @@ std::size_t append_joined(std::string& out, std::span<const std::string_view> fi
     char* at = out.data() + start;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) *at++ = separator;
-        if (!fields[i].empty()) std::memcpy(at, fields[i].data(), fields[i].size());
+        copy_field(at, fields[i].data(), fields[i].size());
         at += fields[i].size();
     }
     std::memcpy(at, line_end.data(), line_end.size());

@@ -145,6 +145,20 @@ std::uint64_t round_fraction(std::uint64_t numerator, int shift, int k) {
     return static_cast<std::uint64_t>(half - rest <= lift ? whole + 1 : whole);
 }
 
+// round_fraction(numerator, shift, 2) in 64 bits for a shift up to 60 (numerator * 25 < 2^58), the
+// exact test of the correction left to round_fraction where the half lies within its reach.
+std::uint64_t round_hundredths(std::uint64_t numerator, int shift) {
+    const std::uint64_t a = numerator * 25;
+    const int s = shift - 2;
+    if (s <= 0) return a << -s;
+    const std::uint64_t whole = a >> s;
+    const std::uint64_t rest = a - (whole << s);
+    const std::uint64_t half = std::uint64_t{1} << (s - 1);
+    if (rest >= half) return whole + 1;
+    if (half - rest > (a >> 51) + 1) return whole;
+    return round_fraction(numerator, shift, 2);
+}
+
 // The text of a finite x with d decimals (0..15).
 std::string finite_text(double x, int d) {
     const bool negative = std::signbit(x);
@@ -232,7 +246,8 @@ char* format_two_decimals(char* first, double x) {
             integer = mantissa >> shift;
             fraction = mantissa & ((std::uint64_t{1} << shift) - 1);
         }
-        hundredths = round_fraction(fraction, shift, 2);
+        hundredths =
+            shift <= 60 ? round_hundredths(fraction, shift) : round_fraction(fraction, shift, 2);
         if (hundredths == 100) {  // the rounding carried out of the fraction
             ++integer;
             hundredths = 0;
