@@ -48,7 +48,7 @@ void check(double x) {
     const std::string expected = effrad::format_fixed(x, 0, 2);
     expect(actual == expected, [&] {
         char value[64];
-        std::snprintf(value, sizeof value, "%a", x);
+        static_cast<void>(std::snprintf(value, sizeof value, "%a", x));
         return "format_two_decimals(" + std::string(value) + ") = \"" + escaped(actual) +
                "\", format_fixed \"" + escaped(expected) + "\"";
     });

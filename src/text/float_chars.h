@@ -99,7 +99,7 @@ inline char* significant_17_short(char* first, double value) {
             "8081828384858687888990919293949596979899";
         for (int i = 0; i < pairs; ++i, n /= 100) {
             end -= 2;
-            std::memcpy(end, kPairs + 2 * (n % 100), 2);
+            std::memcpy(end, kPairs + std::size_t{2} * (n % 100), 2);
         }
         return n;
     };

@@ -109,7 +109,7 @@ TEST(FloatChars, SeventeenDigitsAsPrintfWritesThem) {
         end = format_significant_17_library(library, library + sizeof library, x);
         const std::string expected(library, static_cast<std::size_t>(end - library));
         char printed[40];
-        std::snprintf(printed, sizeof printed, "%.17g", x);
+        ASSERT_GT(std::snprintf(printed, sizeof printed, "%.17g", x), 0);
         ASSERT_EQ(actual, expected) << std::hexfloat << x;
         ASSERT_EQ(actual, printed) << std::hexfloat << x;
     };
@@ -128,7 +128,7 @@ TEST(FloatChars, SeventeenDigitsAsPrintfWritesThem) {
         for (std::uint64_t k = 1; k < 200000; k += 2 + (random() % 97) * 2) {
             const double x = std::ldexp(static_cast<double>(k), -n);
             char exact[80];
-            std::snprintf(exact, sizeof exact, "%.40e", x);
+            ASSERT_GT(std::snprintf(exact, sizeof exact, "%.40e", x), 0);
             const std::string digits = std::string(exact, 1) + std::string(exact + 2, 40);
             if (digits.find_last_not_of('0') == 17) ++ties;
             check(x);
