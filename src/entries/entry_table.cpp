@@ -179,7 +179,8 @@ constexpr bool latitude_within_limit(double value) {
 
 std::optional<std::int16_t> convert_latitude_value(double value) {
     if (!latitude_within_limit(value)) return std::nullopt;
-    return static_cast<std::int16_t>(std::floor(std::fabs(value)));
+    // Truncation is the floor of a value from 0 to 90, without a call to the library's floor.
+    return static_cast<std::int16_t>(std::fabs(value));
 }
 
 bool is_missing_value(std::string_view token) {

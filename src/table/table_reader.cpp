@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "entries/number_syntax.h"
+#include "text/byte_scan.h"
 #include "text/escape.h"
 
 namespace effrad {
@@ -51,18 +52,35 @@ public:
             }
         } else {
             const char separator = format.separator;
+            const ByteSet separators{separator, separator, separator, separator};
+            constexpr ByteSet kQuote{'"', '"', '"', '"'};
+            // Most lines have neither quotes nor escapes: every separator ends a field.
+            const char special = format.quoting ? '"' : format.escapes ? '\\' : separator;
+            if (special == separator ||
+                find_in_set(line, ByteSet{special, special, special, special}) ==
+                    std::string_view::npos) {
+                std::size_t start = 0;
+                for_each_in_set(line, separators, [&](std::size_t at) {
+                    fields.push_back(line.substr(start, at - start));
+                    start = at + 1;
+                });
+                fields.push_back(line.substr(start));
+                return true;
+            }
             for (;;) {
-                const std::size_t end = std::min(line.find(separator), line.size());
                 if (format.quoting && !line.empty() && line.front() == '"') {
                     std::string& field = next_owned();
                     std::size_t at = 1;
                     closed = false;
-                    for (; at < line.size(); ++at) {
-                        if (line[at] != '"') {
-                            field += line[at];
-                        } else if (at + 1 < line.size() && line[at + 1] == '"') {
+                    while (at < line.size()) {
+                        const std::size_t quote =
+                            std::min(find_in_set(line, kQuote, at), line.size());
+                        field.append(line.substr(at, quote - at));
+                        at = quote;
+                        if (at == line.size()) break;
+                        if (at + 1 < line.size() && line[at + 1] == '"') {
                             field += '"';
-                            ++at;
+                            at += 2;
                         } else {
                             closed = true;
                             ++at;
@@ -70,7 +88,8 @@ public:
                         }
                     }
                     if (!closed) break;
-                    const std::size_t rest = std::min(line.find(separator, at), line.size());
+                    const std::size_t rest =
+                        std::min(find_in_set(line, separators, at), line.size());
                     field += line.substr(at, rest - at);
                     marks_.emplace_back(fields.size(), owned_ - 1);
                     fields.emplace_back();
@@ -78,8 +97,10 @@ public:
                     line.remove_prefix(rest + 1);
                     continue;
                 }
+                const std::size_t end = std::min(find_in_set(line, separators), line.size());
                 const std::string_view field = line.substr(0, end);
-                if (format.escapes && field.find('\\') != std::string_view::npos) {
+                if (format.escapes &&
+                    find_in_set(field, ByteSet{'\\', '\\', '\\', '\\'}) != std::string_view::npos) {
                     std::string& text = next_owned();
                     unescape(field, text);
                     marks_.emplace_back(fields.size(), owned_ - 1);

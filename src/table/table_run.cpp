@@ -166,7 +166,11 @@ public:
         std::array<std::size_t, kQuantityRows.size()> ends{};
         if (row.entries) {
             const Quantities q = compute_effective_radiation(*row.entries);
-            append_with_point(numbers_, format_fixed(q.F0, 0, 2), point);
+            char flux[kTwoDecimalsRoom];
+            const char* flux_text_end = format_two_decimals(flux, q.F0);
+            append_with_point(
+                numbers_, std::string_view(flux, static_cast<std::size_t>(flux_text_end - flux)),
+                point);
             flux_end = numbers_.size();
             if (options_.full) {
                 for (std::size_t k = 0; k < kQuantityRows.size(); ++k) {

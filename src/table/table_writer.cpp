@@ -1,21 +1,81 @@
 #include "table/table_writer.h"
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
+#include "text/byte_scan.h"
 #include "text/escape.h"
 
 namespace effrad {
 
 namespace {
 
+// Copies n bytes: a row's fields are mostly short, and a call to memcpy for each would cost more
+// than the copy. Two overlapping moves of 8 or 4 bytes cover 4 to 16 bytes.
+void copy_field(char* to, const char* from, std::size_t n) {
+    if (n > 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            to[i] = from[i];
+    }
+}
+
+// Appends the fields with `separator` between them, and `line_end`: the whole row in one piece,
+// searched once. The indexes of the fields that hold a byte of `specials` (the separators put
+// between the fields do not count) go to `flagged`; those fields, and the ones after them, the
+// caller writes again as its format has them, from the offset returned.
+std::size_t append_joined(std::string& out, std::span<const std::string_view> fields,
+                          char separator, std::string_view line_end, ByteSet specials,
+                          std::vector<std::size_t>& flagged) {
+    flagged.clear();
+    const std::size_t start = out.size();
+    std::size_t size = fields.empty() ? 0 : fields.size() - 1;
+    for (const std::string_view field : fields)
+        size += field.size();
+    out.resize(start + size + line_end.size());
+    char* at = out.data() + start;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) *at++ = separator;
+        copy_field(at, fields[i].data(), fields[i].size());
+        at += fields[i].size();
+    }
+    std::memcpy(at, line_end.data(), line_end.size());
+    if (fields.empty()) return start;
+    std::size_t k = 0;                   // the field the search is in
+    std::size_t end = fields[0].size();  // where it ends in the row: its separator's place
+    for_each_in_set(std::string_view(out.data() + start, size), specials, [&](std::size_t p) {
+        while (p > end) {
+            ++k;
+            end += 1 + fields[k].size();
+        }
+        if (p == end) return;  // a separator between fields
+        if (flagged.empty() || flagged.back() != k) flagged.push_back(k);
+    });
+    if (flagged.empty()) return start;
+    std::size_t offset = start;
+    for (std::size_t i = 0; i < flagged.front(); ++i)
+        offset += fields[i].size() + 1;
+    out.resize(offset);
+    return offset;
+}
+
 class TsvWriter final : public TableWriter {
 public:
     explicit TsvWriter(std::string_view line_end) : line_end_(line_end) {}
 
     void append_row(std::string& out, std::span<const std::string_view> fields) const override {
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (i > 0) out += '\t';
+        append_joined(out, fields, '\t', line_end_, kSpecials, flagged_);
+        if (flagged_.empty()) return;
+        for (std::size_t i = flagged_.front(); i < fields.size(); ++i) {
+            if (i > flagged_.front()) out += '\t';
             append_field(out, fields[i]);
         }
         out += line_end_;
@@ -26,9 +86,13 @@ private:
         return c == 't' || c == 'n' || c == 'r' || c == '\\' || c == '\t' || c == '\n' || c == '\r';
     }
 
+    static constexpr ByteSet kSpecials{'\t', '\n', '\r', '\\'};
+
+    // A field with no tab, LF, CR or backslash (most of them) is copied whole.
     static void append_field(std::string& out, std::string_view field) {
+        std::size_t at = find_in_set(field, kSpecials);
         std::size_t from = 0;
-        for (std::size_t at = 0; at < field.size(); ++at) {
+        for (; at != std::string_view::npos; at = find_in_set(field, kSpecials, at + 1)) {
             const char c = field[at];
             const char* escape =
                 c == '\t'                                                            ? "\\t"
@@ -45,24 +109,26 @@ private:
     }
 
     std::string_view line_end_;
+    mutable std::vector<std::size_t> flagged_;
 };
 
 class CsvWriter final : public TableWriter {
 public:
     CsvWriter(char separator, std::string_view line_end)
-        : separator_(separator), line_end_(line_end) {
-        const char specials[] = {separator, '"', '\r', '\n'};
-        specials_.assign(specials, sizeof specials);
-    }
+        : separator_(separator), line_end_(line_end) {}
 
     void append_row(std::string& out, std::span<const std::string_view> fields) const override {
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (i > 0) out += separator_;
+        append_joined(out, fields, separator_, line_end_, specials_, flagged_);
+        if (flagged_.empty()) return;
+        auto next_flagged = flagged_.begin();
+        for (std::size_t i = flagged_.front(); i < fields.size(); ++i) {
+            if (i > flagged_.front()) out += separator_;
             const std::string_view field = fields[i];
-            if (field.find_first_of(specials_) == std::string_view::npos) {
+            if (next_flagged == flagged_.end() || *next_flagged != i) {
                 out.append(field);
                 continue;
             }
+            ++next_flagged;
             out += '"';
             for (std::size_t at = 0; at < field.size();) {
                 const auto quote = field.find('"', at);
@@ -79,7 +145,8 @@ public:
 private:
     char separator_;
     std::string_view line_end_;
-    std::string specials_;
+    ByteSet specials_{separator_, '"', '\r', '\n'};
+    mutable std::vector<std::size_t> flagged_;
 };
 
 // For a terminal: each field with its control characters escaped, then written as the format has

@@ -135,11 +135,28 @@ std::uint64_t round_fraction(std::uint64_t numerator, int shift, int k) {
     const u128 rest = a - (whole << s);  // what lies below the unit, in units of 2^-s
     const u128 half = u128{1} << (s - 1);
     if (rest >= half) return static_cast<std::uint64_t>(whole + 1);
+    // The correction a * eps is below a * 2^-51 (eps < 2^-51), so below (a >> 51) + 1: when the
+    // half lies further than that above, it cannot be reached, and the division is spared.
+    if (half - rest > (a >> 51) + 1) return static_cast<std::uint64_t>(whole);
     // Rounds up when the correction reaches the half: a * eps >= half - rest (in units of 2^-s),
     // that is a * kEpsNumerator >= (half - rest) * 10^26; a * kEpsNumerator < 2^123 fits, and the
     // right side is a whole multiple of 10^26, so compare it with the floor of the left side.
     const u128 lift = a * kEpsNumerator / kEpsDenominator;
     return static_cast<std::uint64_t>(half - rest <= lift ? whole + 1 : whole);
+}
+
+// round_fraction(numerator, shift, 2) in 64 bits for a shift up to 60 (numerator * 25 < 2^58), the
+// exact test of the correction left to round_fraction where the half lies within its reach.
+std::uint64_t round_hundredths(std::uint64_t numerator, int shift) {
+    const std::uint64_t a = numerator * 25;
+    const int s = shift - 2;
+    if (s <= 0) return a << -s;
+    const std::uint64_t whole = a >> s;
+    const std::uint64_t rest = a - (whole << s);
+    const std::uint64_t half = std::uint64_t{1} << (s - 1);
+    if (rest >= half) return whole + 1;
+    if (half - rest > (a >> 51) + 1) return whole;
+    return round_fraction(numerator, shift, 2);
 }
 
 // The text of a finite x with d decimals (0..15).
@@ -201,6 +218,54 @@ std::string format_fixed(double x, int width, int decimals) {
         text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
     }
     return text;
+}
+
+char* format_two_decimals(char* first, double x) {
+    // Below 10^13 the integer part has at most 13 digits, which leave two for the fraction.
+    constexpr double kShortLimit = 1e13;
+    if (!(std::fabs(x) < kShortLimit)) {  // large, infinite or NaN
+        const std::string text = format_fixed(x, 0, 2);
+        return std::copy(text.begin(), text.end(), first);
+    }
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    const int biased_exponent = static_cast<int>((bits >> 52) & 0x7FF);
+    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+    int exponent = -1074;
+    if (biased_exponent != 0) {
+        mantissa |= std::uint64_t{1} << 52;
+        exponent = biased_exponent - 1075;
+    }
+    std::uint64_t integer = 0;
+    std::uint64_t hundredths = 0;
+    if (exponent >= 0) {
+        integer = mantissa << exponent;  // below 10^13: nothing is shifted out
+    } else {
+        const int shift = -exponent;
+        std::uint64_t fraction = mantissa;
+        if (shift < 64) {
+            integer = mantissa >> shift;
+            fraction = mantissa & ((std::uint64_t{1} << shift) - 1);
+        }
+        hundredths =
+            shift <= 60 ? round_hundredths(fraction, shift) : round_fraction(fraction, shift, 2);
+        if (hundredths == 100) {  // the rounding carried out of the fraction
+            ++integer;
+            hundredths = 0;
+        }
+    }
+    char* out = first;
+    if (std::signbit(x)) *out++ = '-';
+    char digits[20];
+    char* digit = digits + sizeof digits;
+    do {
+        *--digit = static_cast<char>('0' + integer % 10);
+        integer /= 10;
+    } while (integer != 0);
+    out = std::copy(digit, digits + sizeof digits, out);
+    *out++ = '.';
+    *out++ = static_cast<char>('0' + hundredths / 10);
+    *out++ = static_cast<char>('0' + hundredths % 10);
+    return out;
 }
 
 }  // namespace effrad

@@ -1,6 +1,7 @@
 // The fixed-point text of a double, as the result line shows it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace effrad {
@@ -17,5 +18,14 @@ namespace effrad {
 // - an integer part of more than 15 digits is rounded half up to 15 digits and zero-filled;
 // - from 10^36 up the text is the scientific form " 1.00000000000000E+036".
 std::string format_fixed(double x, int width, int decimals);
+
+// The room format_two_decimals needs: the longest text of format_fixed with two decimals.
+inline constexpr std::size_t kTwoDecimalsRoom = 48;
+
+// format_fixed(x, 0, 2) written at `first`, which has room for kTwoDecimalsRoom characters; the
+// end of the text. The same text by the same rules, for the table mode's every row: the values
+// below 10^13 in magnitude (all with two computed decimals) take a short path of 64- and 128-bit
+// integers and no allocation; the others are format_fixed's.
+char* format_two_decimals(char* first, double x);
 
 }  // namespace effrad

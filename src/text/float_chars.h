@@ -5,24 +5,147 @@
 // rounds some subnormals wrongly).
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 #include <vector>
 
 namespace effrad {
 
-// `value` with 17 significant digits as printf's "%.17g" writes it; the end of the text. The
-// buffer must hold 25 characters.
-inline char* format_significant_17(char* first, char* last, double value) {
+// The same by the C++ library (printf where it has no std::to_chars for doubles).
+inline char* format_significant_17_library(char* first, char* last, double value) {
 #if defined(__cpp_lib_to_chars)
     return std::to_chars(first, last, value, std::chars_format::general, 17).ptr;
 #else
     const int n = std::snprintf(first, static_cast<std::size_t>(last - first), "%.17g", value);
     return first + (n < 0 ? 0 : n);
 #endif
+}
+
+namespace float_chars_detail {
+
+__extension__ using u128 = unsigned __int128;
+
+inline constexpr auto kPowersOfTen = [] {
+    std::array<u128, 23> powers{};
+    u128 power = 1;
+    for (u128& p : powers) {
+        p = power;
+        power *= 10;
+    }
+    return powers;
+}();
+
+// "%.17g" of a value from 10^-6 up to below 10^17 in magnitude (the quantities the table mode
+// writes), from the 17 digits computed exactly with 128-bit integers: floor(|x| * 10^p) for the p
+// that gives 17 digits, rounded half to even on the exact remainder. nullptr for any other value.
+inline char* significant_17_short(char* first, double value) {
+    if (!(std::fabs(value) >= 1e-6 && std::fabs(value) < 1e17)) return nullptr;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int exponent = static_cast<int>((bits >> 52) & 0x7FF) - 1075;  // normal: |x| >= 1e-6
+    const std::uint64_t mantissa =
+        (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    constexpr std::uint64_t kLow = 10'000'000'000'000'000;    // 10^16
+    constexpr std::uint64_t kHigh = 100'000'000'000'000'000;  // 10^17
+    // |x| = mantissa * 2^exponent, 2^(exponent + 52) <= |x|: the decimal exponent is about
+    // (exponent + 52) * log10(2); the loop below corrects it by one where needed.
+    int decimal_exponent = (exponent + 52) * 30103 / 100000 - ((exponent + 52) < 0 ? 1 : 0);
+    std::uint64_t digits = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int p = 16 - decimal_exponent;  // |x| * 10^p has 17 digits before the point
+        if (p < 0 || p > 22) return nullptr;  // 10^22 * 2^53 < 2^127
+        u128 scaled = mantissa * kPowersOfTen[static_cast<std::size_t>(p)];
+        u128 remainder = 0;
+        u128 half = 0;
+        if (exponent >= 0) {
+            scaled <<= exponent;  // below 10^17 * 10^p
+        } else {
+            const int shift = -exponent;
+            if (shift >= 127) return nullptr;
+            const u128 whole = scaled >> shift;
+            remainder = scaled - (whole << shift);
+            half = u128{1} << (shift - 1);
+            scaled = whole;
+        }
+        if (scaled < kLow) {
+            --decimal_exponent;
+            continue;
+        }
+        if (scaled >= kHigh) {
+            ++decimal_exponent;
+            continue;
+        }
+        digits = static_cast<std::uint64_t>(scaled);
+        if (remainder > half || (remainder == half && half != 0 && (digits & 1) != 0)) ++digits;
+        if (digits == kHigh) {  // rounded up to the next power of ten
+            digits = kLow;
+            ++decimal_exponent;
+        }
+        break;
+    }
+    if (digits == 0) return nullptr;
+    // The digits two at a time, in 32-bit halves of nine and eight digits.
+    char text[18];
+    const auto write_pairs = [](char* end, std::uint32_t n, int pairs) {
+        static constexpr char kPairs[] =
+            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+            "8081828384858687888990919293949596979899";
+        for (int i = 0; i < pairs; ++i, n /= 100) {
+            end -= 2;
+            std::memcpy(end, kPairs + std::size_t{2} * (n % 100), 2);
+        }
+        return n;
+    };
+    const auto high = static_cast<std::uint32_t>(digits / 100'000'000);  // 9 digits
+    write_pairs(text + 17, static_cast<std::uint32_t>(digits % 100'000'000), 4);
+    text[0] = static_cast<char>('0' + write_pairs(text + 9, high, 4));
+    int length = 17;  // without the trailing zeros, which "%g" drops
+    while (length > 1 && text[length - 1] == '0')
+        --length;
+    char* out = first;
+    if (value < 0) *out++ = '-';
+    if (decimal_exponent < -4) {  // "d.ddde-0X"
+        *out++ = text[0];
+        if (length > 1) {
+            *out++ = '.';
+            out = std::copy(text + 1, text + length, out);
+        }
+        const int magnitude = -decimal_exponent;
+        *out++ = 'e';
+        *out++ = '-';
+        *out++ = static_cast<char>('0' + magnitude / 10);
+        *out++ = static_cast<char>('0' + magnitude % 10);
+        return out;
+    }
+    if (decimal_exponent < 0) {  // "0.000ddd"
+        *out++ = '0';
+        *out++ = '.';
+        out = std::fill_n(out, -decimal_exponent - 1, '0');
+        return std::copy(text, text + length, out);
+    }
+    const int integer_digits = decimal_exponent + 1;  // at most 17
+    out = std::copy(text, text + integer_digits, out);
+    if (length > integer_digits) {
+        *out++ = '.';
+        out = std::copy(text + integer_digits, text + length, out);
+    }
+    return out;
+}
+
+}  // namespace float_chars_detail
+
+// `value` with 17 significant digits as printf's "%.17g" writes it; the end of the text. The
+// buffer must hold 25 characters. The values of everyday magnitudes take an exact integer path.
+inline char* format_significant_17(char* first, char* last, double value) {
+    if (char* end = float_chars_detail::significant_17_short(first, value)) return end;
+    return format_significant_17_library(first, last, value);
 }
 
 namespace float_chars_detail {

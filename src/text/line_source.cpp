@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/byte_scan.h"
+
 namespace effrad {
 
 namespace {
@@ -62,9 +64,9 @@ std::optional<LineSource::Line> LineSource::next() {
         const char* from = buffer_.data() + scan_;
         const char* found = nullptr;
         if (lone_cr_ends_line_) {
-            const char* const to = buffer_.data() + end_;
-            found = std::find_if(from, to, [](char c) { return c == '\n' || c == '\r'; });
-            if (found == to) found = nullptr;
+            const std::size_t at =
+                find_in_set(std::string_view(from, end_ - scan_), ByteSet{'\n', '\r', '\n', '\r'});
+            if (at != std::string_view::npos) found = from + at;
         } else {
             found = static_cast<const char*>(std::memchr(from, '\n', end_ - scan_));
         }

@@ -1,7 +1,9 @@
 #include "text/text_encoding.h"
 
+#include <algorithm>
 #include <cstdint>
 
+#include "text/byte_scan.h"
 #include "text/cp866.h"
 #include "text/utf8.h"
 
@@ -45,7 +47,14 @@ std::size_t invalid_utf8_at(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size()) {
         if (static_cast<std::uint8_t>(text[at]) < 0x80) {
-            ++at;
+            at = std::min(find_non_ascii(text, at), text.size());  // ASCII runs in wide words
+            continue;
+        }
+        // Two bytes, C2-DF and a continuation byte (Cyrillic, Latin-1): well-formed as they are.
+        const auto lead = static_cast<std::uint8_t>(text[at]);
+        if (lead >= 0xC2 && lead <= 0xDF && at + 1 < text.size() &&
+            (static_cast<std::uint8_t>(text[at + 1]) & 0xC0) == 0x80) {
+            at += 2;
             continue;
         }
         const std::size_t size = utf8_sequence(text.substr(at)).size;

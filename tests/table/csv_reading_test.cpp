@@ -160,5 +160,39 @@ with open(answer, 'w', encoding='utf-8') as f:
     EXPECT_EQ(python_answer(kRejectsReader, {source.path, refused.path}), "same\n");
 }
 
+// A row is written in one piece and searched once for what needs quoting: a separator, a quote or
+// a line end at every place of a field across the 16-byte steps of that search, in the first
+// column, the last, both, or none, must still read back as the input, in CSV and in Excel's ';'.
+TEST(CsvReading, SpecialsAtEveryPlaceOfAFieldReadBackAsTheInput) {
+    const auto quoted = [](const std::string& field) {
+        if (field.find_first_of(",;\"\r\n") == std::string::npos) return field;
+        std::string text = "\"";
+        for (const char c : field)
+            text += c == '"' ? std::string("\"\"") : std::string(1, c);
+        return text + "\"";
+    };
+    std::string input = "station,T,Td,n,lat,T0,eps,note\n";
+    std::string expected = "[[\"F\"]";
+    int row = 0;
+    for (const char special : {',', ';', '"', '\n'}) {
+        for (std::size_t at = 0; at < 34; ++at) {
+            std::string field(34, 'a');
+            field[at] = special;
+            const std::string station = row % 3 == 1 ? "27612" : field;
+            const std::string note = row % 3 == 0 ? "" : field.substr(at % 5);
+            input += quoted(station) + ",20,10,0.5,45,25,0.95," + quoted(note) + "\n";
+            expected += ", [\"95.78\"]";
+            ++row;
+        }
+    }
+    expected += "]\n";
+    EXPECT_EQ(read_back(input, TableOptions{}, "utf-8", ",", ","), expected);
+    TableOptions excel;
+    excel.output = TableOptions::Output::Excel;
+    std::string commas = expected;
+    std::replace(commas.begin(), commas.end(), '.', ',');
+    EXPECT_EQ(read_back(input, excel, "utf-8", ",", ";"), commas);
+}
+
 }  // namespace
 }  // namespace effrad

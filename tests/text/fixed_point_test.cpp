@@ -36,6 +36,14 @@ double nearest(const std::string& text) {
     return std::strtod(text.c_str(), nullptr);
 }
 
+// The table mode's short path for two decimals gives format_fixed's text for x.
+void expect_two_decimals_agree(double x) {
+    char buffer[kTwoDecimalsRoom];
+    const char* end = format_two_decimals(buffer, x);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(end - buffer)), format_fixed(x, 0, 2))
+        << "x = " << std::hexfloat << x;
+}
+
 struct Case {
     double x;
     int decimals;
@@ -82,6 +90,7 @@ TEST(FixedPoint, ResultLineField) {
     for (const Row& row : rows) {
         EXPECT_EQ(format_fixed(row.x, 8, 2), blanks(row.blanks_in_front) + row.text)
             << "x = " << row.x;
+        expect_two_decimals_agree(row.x);
     }
 }
 
@@ -113,6 +122,7 @@ TEST(FixedPoint, RoundingCarriesIntoTheIntegerPart) {
     for (const Case& c : cases) {
         EXPECT_EQ(format_fixed(c.x, 0, c.decimals), c.text)
             << "x = " << c.x << ", decimals = " << c.decimals;
+        expect_two_decimals_agree(c.x);
     }
 }
 
@@ -142,6 +152,7 @@ TEST(FixedPoint, LongIntegerPartsKeepFifteenDigits) {
     for (const Case& c : cases) {
         EXPECT_EQ(format_fixed(c.x, 0, c.decimals), c.text)
             << "x = " << c.x << ", decimals = " << c.decimals;
+        expect_two_decimals_agree(c.x);
     }
 }
 
@@ -189,6 +200,8 @@ TEST(FixedPoint, EveryPowerOfTen) {
         const std::string positive = cat(p >= 36 ? " " : "", expected);
         EXPECT_EQ(format_fixed(x, 0, 15), positive) << "10^" << p;
         EXPECT_EQ(format_fixed(-x, 0, 15), cat("-", expected)) << "-10^" << p;
+        expect_two_decimals_agree(x);
+        expect_two_decimals_agree(-x);
         if (p < 36) {  // and with the result line's two decimals
             const std::string two = p < 0 ? (p >= -2 ? cat("0.", expected.substr(2, 2)) : "0.00")
                                           : cat("1", zeros(p), ".00");
@@ -242,6 +255,7 @@ TEST(FixedPoint, AgreesWithExactReferenceOnRandomDoubles) {
         bool near = false;
         const std::string expected = fixed_point_reference(x, width, decimals, false, near);
         const std::string actual = format_fixed(x, width, decimals);
+        expect_two_decimals_agree(x);
         if (near) {
             ++in_band;
             if (actual != expected) {
@@ -255,6 +269,65 @@ TEST(FixedPoint, AgreesWithExactReferenceOnRandomDoubles) {
     }
     // Ties stored as decimals must have reached the band now and then, or the band is not tried.
     EXPECT_GT(in_band, 0);
+}
+
+// The short path against format_fixed where the rounding is decided: each stored x.xx5 and the
+// doubles next to it, for integer parts of every length up to the path's limit (10^13); powers of
+// two, subnormals and the limit itself; random bit patterns below the limit.
+TEST(FixedPoint, TwoDecimalsShortPathAgreesWithFormatter) {
+    std::mt19937_64 rng(0x2dec'1a15);
+    std::vector<double> integers = {0,
+                                    1,
+                                    2,
+                                    9,
+                                    10,
+                                    31,
+                                    99,
+                                    100,
+                                    999,
+                                    6405,
+                                    65535,
+                                    999999,
+                                    4503599627370495.0 / 1024,
+                                    9999999999999.0,
+                                    8796093022207.0};
+    for (int i = 0; i < 40; ++i)
+        integers.push_back(static_cast<double>(rng() % (std::uint64_t{1} << (i + 4))));
+    for (const double integer : integers) {
+        for (int hundredths = 0; hundredths < 100; ++hundredths) {
+            const double tie = integer + (hundredths + 0.5) / 100.0;
+            const double decimal =
+                nearest(cat(std::to_string(static_cast<std::uint64_t>(integer)), ".",
+                            hundredths < 10 ? "0" : "", std::to_string(hundredths), "5"));
+            for (int step = -3; step <= 3; ++step) {
+                for (const double x : {steps_from(tie, step), steps_from(decimal, step)}) {
+                    expect_two_decimals_agree(x);
+                    expect_two_decimals_agree(-x);
+                }
+            }
+        }
+    }
+    const double limit = 1e13;
+    for (const double x :
+         {limit, std::nextafter(limit, 0.0), std::nextafter(limit, 2 * limit),
+          std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(), 0.005,
+          0.0049999999999999, std::nextafter(0.005, 0.0), 9999999999999.995, 9999999999999.99}) {
+        expect_two_decimals_agree(x);
+        expect_two_decimals_agree(-x);
+    }
+    for (int p = -1074; p <= 60; ++p) {
+        for (int step = -2; step <= 2; ++step) {
+            expect_two_decimals_agree(steps_from(std::ldexp(1.0, p), step));
+            expect_two_decimals_agree(-steps_from(std::ldexp(1.0, p), step));
+        }
+    }
+    for (int i = 0; i < 200000; ++i) {
+        // Exponents from the subnormals up to 2^44, more of them near the values tables hold.
+        const std::uint64_t biased = i % 2 ? 1023 - 20 + rng() % 64 : rng() % (1023 + 44);
+        const std::uint64_t bits =
+            (rng() & (std::uint64_t{1} << 63)) | (biased << 52) | (rng() >> 12);
+        expect_two_decimals_agree(std::bit_cast<double>(bits));
+    }
 }
 
 }  // namespace

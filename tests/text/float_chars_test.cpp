@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -95,6 +96,62 @@ TEST(FloatChars, ExactConversionIsFromChars) {
 }
 
 #endif
+
+// The exact integer path for 17 digits against the library's "%.17g" and the C library's own:
+// random doubles of every magnitude (most of them in the path's range, 10^-6 to 10^17), exact ties
+// at the 18th digit (k / 2^n), powers of ten and the path's bounds with their neighbours.
+TEST(FloatChars, SeventeenDigitsAsPrintfWritesThem) {
+    const auto check = [](double x) {
+        char buffer[32];
+        const char* end = format_significant_17(buffer, buffer + sizeof buffer, x);
+        const std::string actual(buffer, static_cast<std::size_t>(end - buffer));
+        char library[32];
+        end = format_significant_17_library(library, library + sizeof library, x);
+        const std::string expected(library, static_cast<std::size_t>(end - library));
+        char printed[40];
+        ASSERT_GT(std::snprintf(printed, sizeof printed, "%.17g", x), 0);
+        ASSERT_EQ(actual, expected) << std::hexfloat << x;
+        ASSERT_EQ(actual, printed) << std::hexfloat << x;
+    };
+    std::mt19937_64 random(0x17d161);
+    for (int i = 0; i < 300000; ++i) {
+        const std::uint64_t biased = i % 4 == 0 ? random() % 2048 : 1023 - 21 + random() % 80;
+        const std::uint64_t pattern =
+            (random() & (std::uint64_t{1} << 63)) | (biased << 52) | (random() >> 12);
+        double x = 0;
+        std::memcpy(&x, &pattern, sizeof x);
+        check(x);
+    }
+    // k / 2^n with 18 significant digits ending in 5: a tie for the 17th, rounded to even.
+    int ties = 0;
+    for (int n = 1; n <= 60; ++n) {
+        for (std::uint64_t k = 1; k < 200000; k += 2 + (random() % 97) * 2) {
+            const double x = std::ldexp(static_cast<double>(k), -n);
+            char exact[80];
+            ASSERT_GT(std::snprintf(exact, sizeof exact, "%.40e", x), 0);
+            const std::string digits = std::string(exact, 1) + std::string(exact + 2, 40);
+            if (digits.find_last_not_of('0') == 17) ++ties;
+            check(x);
+            check(-x);
+        }
+    }
+    EXPECT_GT(ties, 0);
+    for (int p = -8; p <= 18; ++p) {
+        const double power = std::pow(10.0, p);
+        for (const double x : {power, std::nextafter(power, 0.0), std::nextafter(power, 1e300),
+                               power * 0.999999999999999, power * 9.99999999999999}) {
+            check(x);
+            check(-x);
+        }
+    }
+    for (const double x :
+         {0.0, -0.0, 0.1, 1.0 / 3, 5.67e-8, 273.15, 1e-5, 99999999999999999.0,
+          std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+          std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max()}) {
+        check(x);
+        check(-x);
+    }
+}
 
 }  // namespace
 }  // namespace effrad

@@ -26,6 +26,12 @@ TEST(TextEncoding, FindsTheFirstByteThatIsNotUtf8) {
         {"xy\xed\xa0\x80", 2},            // a surrogate
         {"\xf4\x90\x80\x80", 0},          // beyond U+10FFFF
         {"ok \xf8\x88\x80\x80\x80", 3},   // five bytes
+        // Two-byte sequences at their limits, and faults after runs longer than 16 bytes.
+        {"\xc2\x80\xdf\xbf", kValid},
+        {"\xc1\xbf", 0},
+        {"\xdf\xc0", 0},
+        {"0123456789abcdef0123456789\xff", 26},
+        {"0123456789abcdef\xd0\x9c\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0 0123456789abcd\xd0", 43},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text));

@@ -1,0 +1,73 @@
+// Fuzz target: the table mode's short path for two decimals (format_two_decimals) against
+// format_fixed(x, 0, 2), which it must equal byte for byte.
+//
+// Input: a steps byte, then either a decimal text (read as the nearest double, then moved that
+// many doubles up or down: the ties x.xx5 as stored, and their neighbours) or the eight bytes of a
+// double's bit pattern. A second value is made from the first by scaling its exponent into the
+// short path's range, so that random bit patterns try it too.
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "oracle.h"
+#include "support/fixed_point_reference.h"
+#include "text/fixed_point.h"
+
+namespace {
+
+using effrad::fuzz::escaped;
+using effrad::fuzz::expect;
+using effrad::test_support::steps_from;
+
+double value_of(std::string_view rest, int steps) {
+    const bool decimal_text =
+        !rest.empty() && rest.find_first_not_of("0123456789.eE+-") == std::string_view::npos;
+    if (decimal_text) {
+        const std::string text(rest);
+        char* end = nullptr;
+        const double x = std::strtod(text.c_str(), &end);
+        if (end == text.c_str() + text.size()) return steps_from(x, steps);
+    }
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, rest.data(), std::min(rest.size(), sizeof bits));
+    return std::bit_cast<double>(bits);
+}
+
+void check(double x) {
+    char buffer[effrad::kTwoDecimalsRoom];
+    const char* end = effrad::format_two_decimals(buffer, x);
+    const std::string actual(buffer, static_cast<std::size_t>(end - buffer));
+    const std::string expected = effrad::format_fixed(x, 0, 2);
+    expect(actual == expected, [&] {
+        char value[64];
+        static_cast<void>(std::snprintf(value, sizeof value, "%a", x));
+        return "format_two_decimals(" + std::string(value) + ") = \"" + escaped(actual) +
+               "\", format_fixed \"" + escaped(expected) + "\"";
+    });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return 0;
+    const int steps = static_cast<std::int8_t>(data[0]) % 5;
+    const double x =
+        value_of(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), steps);
+    check(x);
+    if (std::isfinite(x) && x != 0) {
+        // The same mantissa at an exponent from 2^-60 up to 2^44 (the short path's limit is 10^13).
+        int exponent = 0;
+        const double mantissa = std::frexp(x, &exponent);
+        const int scaled = (exponent % 105 + 105) % 105 - 60;
+        check(std::ldexp(mantissa, scaled));
+    }
+    return 0;
+}
