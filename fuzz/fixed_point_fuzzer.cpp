@@ -8,13 +8,10 @@
 // exact value lies so close to a rounding boundary that either answer is acceptable, the reference
 // allows both, as in the tests.
 
-#include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -26,23 +23,8 @@ namespace {
 
 using effrad::fuzz::escaped;
 using effrad::fuzz::expect;
+using effrad::test_support::double_of_input;
 using effrad::test_support::fixed_point_reference;
-using effrad::test_support::steps_from;
-
-// The double an input stands for.
-double value_of(std::string_view rest, int steps) {
-    const bool decimal_text =
-        !rest.empty() && rest.find_first_not_of("0123456789.eE+-") == std::string_view::npos;
-    if (decimal_text) {
-        const std::string text(rest);
-        char* end = nullptr;
-        const double x = std::strtod(text.c_str(), &end);
-        if (end == text.c_str() + text.size()) return steps_from(x, steps);
-    }
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, rest.data(), std::min(rest.size(), sizeof bits));
-    return std::bit_cast<double>(bits);
-}
 
 }  // namespace
 
@@ -52,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int decimals = static_cast<std::int8_t>(data[1]) % 24;
     const int steps = static_cast<std::int8_t>(data[2]) % 5;
     const double x =
-        value_of(std::string_view(reinterpret_cast<const char*>(data) + 3, size - 3), steps);
+        double_of_input(std::string_view(reinterpret_cast<const char*>(data) + 3, size - 3), steps);
 
     const std::string actual = effrad::format_fixed(x, width, decimals);
     bool near = false;

@@ -6,14 +6,11 @@
 // double's bit pattern. A second value is made from the first by scaling its exponent into the
 // short path's range, so that random bit patterns try it too.
 
-#include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -25,21 +22,7 @@ namespace {
 
 using effrad::fuzz::escaped;
 using effrad::fuzz::expect;
-using effrad::test_support::steps_from;
-
-double value_of(std::string_view rest, int steps) {
-    const bool decimal_text =
-        !rest.empty() && rest.find_first_not_of("0123456789.eE+-") == std::string_view::npos;
-    if (decimal_text) {
-        const std::string text(rest);
-        char* end = nullptr;
-        const double x = std::strtod(text.c_str(), &end);
-        if (end == text.c_str() + text.size()) return steps_from(x, steps);
-    }
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, rest.data(), std::min(rest.size(), sizeof bits));
-    return std::bit_cast<double>(bits);
-}
+using effrad::test_support::double_of_input;
 
 void check(double x) {
     char buffer[effrad::kTwoDecimalsRoom];
@@ -60,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) return 0;
     const int steps = static_cast<std::int8_t>(data[0]) % 5;
     const double x =
-        value_of(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), steps);
+        double_of_input(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), steps);
     check(x);
     if (std::isfinite(x) && x != 0) {
         // The same mantissa at an exponent from 2^-60 up to 2^44 (the short path's limit is 10^13).

@@ -23,33 +23,6 @@ constexpr std::size_t kReadBlock = std::size_t{64} * 1024;
 // (a line too long, a quote never closed) sends the rest of the input to be read in order.
 constexpr std::size_t kChunkOverrun = 4 * kMaxTableLine;
 
-// Where a record of fields separated by `separator` stands after some of its text, as the reader
-// follows it: a quote opens a field only as its first character, "" inside is a quote, and after
-// the closing quote the field goes on unquoted up to the separator.
-enum class QuoteState { FieldStart, Unquoted, Quoted, QuoteInQuoted };
-
-QuoteState after(std::string_view text, char separator, QuoteState state) {
-    for (const char c : text) {
-        switch (state) {
-            case QuoteState::FieldStart:
-            case QuoteState::QuoteInQuoted:
-                if (c == '"') {
-                    state = QuoteState::Quoted;
-                } else {
-                    state = c == separator ? QuoteState::FieldStart : QuoteState::Unquoted;
-                }
-                break;
-            case QuoteState::Unquoted:
-                if (c == separator) state = QuoteState::FieldStart;
-                break;
-            case QuoteState::Quoted:
-                if (c == '"') state = QuoteState::QuoteInQuoted;
-                break;
-        }
-    }
-    return state;
-}
-
 // A comment line, where a table has them: # first after blanks.
 bool is_comment(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t\r");
@@ -158,11 +131,10 @@ std::optional<std::size_t> ChunkSplitter::record_end(std::size_t at) const {
     const auto first = line_end(at);
     if (!first) return std::nullopt;
     const std::string_view text(pending_.data() + at, first->text_end - at);
-    if (!quoting_ || text.find('"') == std::string_view::npos ||
-        (comments_ && is_comment(text))) {
+    if (!quoting_ || text.find('"') == std::string_view::npos || (comments_ && is_comment(text))) {
         return first->next;
     }
-    QuoteState state = after(text, separator_, QuoteState::FieldStart);
+    QuoteState state = quote_state_after(text, separator_, QuoteState::FieldStart);
     std::size_t next = first->next;
     while (state == QuoteState::Quoted) {
         if (next == pending_.size()) {
@@ -173,7 +145,7 @@ std::optional<std::size_t> ChunkSplitter::record_end(std::size_t at) const {
         if (!more) return std::nullopt;
         const std::string_view line(pending_.data() + next, more->text_end - next);
         next = more->next;
-        state = after(line, separator_, state);
+        state = quote_state_after(line, separator_, state);
     }
     return next;
 }

@@ -40,4 +40,28 @@ void decide_output(TableFormat& format, TableOutput output) {
     format.spreadsheet = output == TableOutput::Excel;
 }
 
+QuoteState quote_state_after(std::string_view text, char separator, QuoteState state) {
+    for (const char c : text) {
+        switch (state) {
+            case QuoteState::FieldStart:
+                state = c == '"'         ? QuoteState::Quoted
+                        : c == separator ? QuoteState::FieldStart
+                                         : QuoteState::Unquoted;
+                break;
+            case QuoteState::Unquoted:
+                if (c == separator) state = QuoteState::FieldStart;
+                break;
+            case QuoteState::Quoted:
+                if (c == '"') state = QuoteState::QuoteInQuoted;
+                break;
+            case QuoteState::QuoteInQuoted:
+                state = c == '"'         ? QuoteState::Quoted
+                        : c == separator ? QuoteState::FieldStart
+                                         : QuoteState::Unquoted;
+                break;
+        }
+    }
+    return state;
+}
+
 }  // namespace effrad

@@ -44,4 +44,12 @@ void decide_output(TableFormat& format, TableOutput output);
 // (for a header) a tab, else runs of blanks. Separators inside double quotes do not count.
 char separator_of(std::string_view line, bool header);
 
+// Where a record of fields separated by `separator` stands after some of its text, as Python's csv
+// module reads it: a quote opens a field only as its first character, "" inside is a quote, and
+// after the closing quote the field goes on unquoted up to the separator. The reader follows its
+// records by it, and so does the cutting of a table into chunks for threads: they agree on where a
+// record ends.
+enum class QuoteState { FieldStart, Unquoted, Quoted, QuoteInQuoted };
+QuoteState quote_state_after(std::string_view text, char separator, QuoteState state);
+
 }  // namespace effrad

@@ -199,35 +199,6 @@ std::string entry_names() {
     return names;
 }
 
-// Where a record separated by `separator` stands after some of its text, as Python's csv module
-// reads it: a quote opens a field only as its first character, "" inside is a quote, and after
-// the closing quote the field goes on unquoted up to the separator.
-enum class QuoteState { FieldStart, Unquoted, Quoted, QuoteInQuoted };
-
-QuoteState after(std::string_view text, char separator, QuoteState state) {
-    for (const char c : text) {
-        switch (state) {
-            case QuoteState::FieldStart:
-                state = c == '"'         ? QuoteState::Quoted
-                        : c == separator ? QuoteState::FieldStart
-                                         : QuoteState::Unquoted;
-                break;
-            case QuoteState::Unquoted:
-                if (c == separator) state = QuoteState::FieldStart;
-                break;
-            case QuoteState::Quoted:
-                if (c == '"') state = QuoteState::QuoteInQuoted;
-                break;
-            case QuoteState::QuoteInQuoted:
-                state = c == '"'         ? QuoteState::Quoted
-                        : c == separator ? QuoteState::FieldStart
-                                         : QuoteState::Unquoted;
-                break;
-        }
-    }
-    return state;
-}
-
 }  // namespace
 
 // A row too long to keep, as its bytes are read: handed on to the rejects when they are asked for
@@ -255,7 +226,7 @@ public:
         // A first line in another encoding refuses the whole input: not a row to give back.
         if (first_line_ && !foreign_encoding(bytes).empty()) hand_on_ = false;
         first_line_ = false;
-        if (separator_ != 0) state_ = after(bytes, separator_, state_);
+        if (separator_ != 0) state_ = quote_state_after(bytes, separator_, state_);
         hand(bytes);
     }
 
@@ -436,7 +407,7 @@ bool TableReader::decode(std::string_view& line, const LineSource::Line& read) {
 TableReader::Record TableReader::read_record(std::string_view& line, std::string_view end,
                                              char separator, bool too_long) {
     QuoteState state =
-        too_long ? long_row_->state() : after(line, separator, QuoteState::FieldStart);
+        too_long ? long_row_->state() : quote_state_after(line, separator, QuoteState::FieldStart);
     if (state != QuoteState::Quoted) return too_long ? Record::TooLong : Record::Whole;
     bool kept = !too_long;
     if (kept) {
@@ -459,7 +430,7 @@ TableReader::Record TableReader::read_record(std::string_view& line, std::string
         } else {
             std::string_view more = read->text;
             if (!decode(more, *read)) return Record::Whole;
-            state = after(more, separator, state);
+            state = quote_state_after(more, separator, state);
             length += read->text.size();
             // From here on the record is handed on as it is read, the part kept so far first.
             if (length > kMaxTableLine) kept = false;

@@ -1,9 +1,14 @@
 #include "support/fixed_point_reference.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <string>
 
 #include "support/exact_decimal.h"
 
@@ -105,6 +110,20 @@ double steps_from(double x, int steps) {
     for (; steps < 0; ++steps)
         x = std::nextafter(x, -kInf);
     return x;
+}
+
+double double_of_input(std::string_view rest, int steps) {
+    const bool decimal_text =
+        !rest.empty() && rest.find_first_not_of("0123456789.eE+-") == std::string_view::npos;
+    if (decimal_text) {
+        const std::string text(rest);
+        char* end = nullptr;
+        const double x = std::strtod(text.c_str(), &end);
+        if (end == text.c_str() + text.size()) return steps_from(x, steps);
+    }
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, rest.data(), std::min(rest.size(), sizeof bits));
+    return std::bit_cast<double>(bits);
 }
 
 }  // namespace effrad::test_support

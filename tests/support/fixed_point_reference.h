@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace effrad::test_support {
 
@@ -14,5 +15,9 @@ std::string fixed_point_reference(double x, int width, int decimals, bool flip, 
 
 // The double `steps` doubles above x (below it for negative steps).
 double steps_from(double x, int steps);
+
+// The double a fuzz input stands for: decimal text read with strtod and moved by `steps`, or else
+// the bits of its first eight bytes.
+double double_of_input(std::string_view rest, int steps);
 
 }  // namespace effrad::test_support
