@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,7 +53,10 @@ private:
     ByteSink* overflow_ = nullptr;
     std::size_t max_length_;
     bool lone_cr_ends_line_;
-    std::string buffer_;
+    // Never cleared: only the bytes read into it are looked at (a reader per chunk of a table on
+    // threads makes one, and clearing it cost more than the chunk's lines).
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_;
     std::size_t begin_ = 0;  // the current line starts here
     std::size_t scan_ = 0;   // searched for a line end up to here
     std::size_t end_ = 0;    // bytes read up to here
