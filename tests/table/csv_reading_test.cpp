@@ -146,9 +146,9 @@ with open(answer, 'w', encoding='utf-8') as f:
 )";
     const std::string values = ",20,10,0.5,45,25,0.95";
     const std::string long_name =
-        "\"" + std::string(std::size_t{200} * 1024, 'L') + " \"\"Long\"\"\"";
-    const std::string long_record =
-        "\"Москва\n" + std::string(40000, 'a') + "\r\n" + std::string(40000, 'b') + "\"";
+        std::string("\"") + std::string(std::size_t{200} * 1024, 'L') + " \"\"Long\"\"\"";
+    const std::string long_record = std::string("\"Москва\n") + std::string(40000, 'a') + "\r\n" +
+                                    std::string(40000, 'b') + "\"";
     const std::string input = "station,T,Td,n,lat,T0,eps\r\ngood 1" + values + "\r\n" + long_name +
                               values + "\r\ngood 2" + values + "\r\n" + long_record + values +
                               "\nbad,20,10,x,45,25,0.95\r\ngood 3" + values + "\r\n";

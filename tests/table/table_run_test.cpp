@@ -902,7 +902,7 @@ TEST(Table, RowsTooLongToKeepGoToTheRejectsWhole) {
     const auto good = [&](int i) { return "2761" + std::to_string(i) + values + "\r\n"; };
     // 200 KiB of a station name no reader could want, and a quoted name over 64 KiB in lines.
     const std::string long_line = std::string(std::size_t{200} * 1024, 'L') + values + "\r\n";
-    const std::string long_record = "\"" + std::string(30000, 'a') + "\r\n" +
+    const std::string long_record = std::string("\"") + std::string(30000, 'a') + "\r\n" +
                                     std::string(30000, 'b') + "\n\"\"" + std::string(30000, 'c') +
                                     "\"\"\r\n\"" + values + "\r\n";
     const std::string bad = "27619;20;10;x;45;25;0,95\r\n";
