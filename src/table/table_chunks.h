@@ -50,15 +50,15 @@ private:
 // or else the rest of that input, if given.
 class RestSource final : public ByteSource {
 public:
-    explicit RestSource(std::string_view bytes, std::optional<std::string> failure = std::nullopt,
-                        ByteSource* input = nullptr)
-        : bytes_(bytes), failure_(std::move(failure)), input_(input) {}
+    explicit RestSource(std::string_view bytes) : bytes_(bytes) {}
+    RestSource(std::string_view bytes, const std::optional<std::string>& failure, ByteSource* input)
+        : bytes_(bytes), failure_(failure), input_(input) {}
     std::size_t read(char* buffer, std::size_t size) override;
 
 private:
     std::string_view bytes_;
     std::optional<std::string> failure_;
-    ByteSource* input_;
+    ByteSource* input_ = nullptr;
 };
 
 // A piece of the input that starts and ends at record ends.
