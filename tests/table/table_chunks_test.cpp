@@ -202,9 +202,9 @@ TEST(TableThreads, LongLinesAndRecordsAsOneThread) {
         {"a quoted record too long, of short lines",
          header + rows + "\"" + std::string(3000, '\n') + line.substr(0, 2000) + "\"" +
              row.substr(4) + rows},
-        {"a line too long inside a quoted record",
-         header + rows + "\"a\n" + line + "\n\"b\n\"" + row.substr(4) + rows + "\"c\n" + line +
-             "\"\n" + rows},
+        {"a line too long inside a quoted record", header + rows + "\"a\n" + line + "\n\"b\n\"" +
+                                                       row.substr(4) + rows + "\"c\n" + line +
+                                                       "\"\n" + rows},
         {"a record longer than a chunk may run",
          header + rows + "\"" + line + line + line + line + line + "\"" + row.substr(4) + rows},
         {"a quote open to the end", header + rows + "\"open" + row + rows + line + rows},
