@@ -274,7 +274,7 @@ TEST(EndToEndCommandLine, ARegularFileOnSeveralThreadsGivesWhatOneThreadGives) {
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     const std::string table = folder + "stations.csv";
     std::string text = "station,date,T,Td,n,lat,T0,eps\r\n";
-    for (int i = 0; text.size() < 3 * 1024 * 1024; ++i) {
+    for (int i = 0; text.size() < std::size_t{3} * 1024 * 1024; ++i) {
         const std::string day = std::to_string(i);
         switch (i % 7) {
             case 0:
