@@ -192,7 +192,7 @@ TEST(TableThreads, LongLinesAndRecordsAsOneThread) {
     for (int i = 0; i < 50; ++i)
         rows += row;
     const std::string header = "station,T,Td,n,lat,T0,eps\n";
-    const std::string line(70 * 1024, 'x');
+    const std::string line(std::size_t{70} * 1024, 'x');
     struct Case {
         std::string_view name;
         std::string input;
