@@ -111,7 +111,8 @@ TEST(FloatChars, SeventeenDigitsAsPrintfWritesThem) {
         char printed[40];
         ASSERT_GT(std::snprintf(printed, sizeof printed, "%.17g", x), 0);
         ASSERT_EQ(actual, expected) << std::hexfloat << x;
-        ASSERT_EQ(actual, printed) << std::hexfloat << x;
+        // A NaN's sign is the C library's choice: glibc writes it, Windows' does not.
+        if (!std::isnan(x)) ASSERT_EQ(actual, printed) << std::hexfloat << x;
     };
     std::mt19937_64 random(0x17d161);
     for (int i = 0; i < 300000; ++i) {
