@@ -112,7 +112,9 @@ TEST(FloatChars, SeventeenDigitsAsPrintfWritesThem) {
         ASSERT_GT(std::snprintf(printed, sizeof printed, "%.17g", x), 0);
         ASSERT_EQ(actual, expected) << std::hexfloat << x;
         // A NaN's sign is the C library's choice: glibc writes it, Windows' does not.
-        if (!std::isnan(x)) ASSERT_EQ(actual, printed) << std::hexfloat << x;
+        if (!std::isnan(x)) {
+            ASSERT_EQ(actual, printed) << std::hexfloat << x;
+        }
     };
     std::mt19937_64 random(0x17d161);
     for (int i = 0; i < 300000; ++i) {
