@@ -73,6 +73,30 @@ inline std::uint64_t load_little_endian(const char* p) {
     return word;
 }
 
+#if defined(__SSE2__)
+// The bytes of a set, each repeated over the sixteen lanes of a register.
+class SetLanes {
+public:
+    explicit SetLanes(ByteSet set)
+        : a_(_mm_set1_epi8(set.a)),
+          b_(_mm_set1_epi8(set.b)),
+          c_(_mm_set1_epi8(set.c)),
+          d_(_mm_set1_epi8(set.d)) {}
+
+    // A bit for each of the sixteen bytes from `at` that is in the set, the first byte lowest.
+    unsigned matches(const char* at) const {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i found =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, a_), _mm_cmpeq_epi8(chunk, b_)),
+                         _mm_or_si128(_mm_cmpeq_epi8(chunk, c_), _mm_cmpeq_epi8(chunk, d_)));
+        return static_cast<unsigned>(_mm_movemask_epi8(found));
+    }
+
+private:
+    __m128i a_, b_, c_, d_;
+};
+#endif
+
 }  // namespace byte_scan_detail
 
 // The same searches eight bytes at a time in a 64-bit word: what builds without SSE2 run.
@@ -122,18 +146,10 @@ inline std::size_t count_in_set_words(std::string_view text, ByteSet set) {
 // The searches the program uses: SSE2 where there is SSE2, the word forms elsewhere.
 inline std::size_t find_in_set(std::string_view text, ByteSet set, std::size_t from = 0) {
 #if defined(__SSE2__)
-    const char* const data = text.data();
+    const byte_scan_detail::SetLanes lanes(set);
     std::size_t i = from;
-    const __m128i a = _mm_set1_epi8(set.a);
-    const __m128i b = _mm_set1_epi8(set.b);
-    const __m128i c = _mm_set1_epi8(set.c);
-    const __m128i d = _mm_set1_epi8(set.d);
     for (; i + 16 <= text.size(); i += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        const __m128i found =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, a), _mm_cmpeq_epi8(chunk, b)),
-                         _mm_or_si128(_mm_cmpeq_epi8(chunk, c), _mm_cmpeq_epi8(chunk, d)));
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(found));
+        const unsigned mask = lanes.matches(text.data() + i);
         if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
     }
     return find_in_set_words(text, set, i);
@@ -144,20 +160,12 @@ inline std::size_t find_in_set(std::string_view text, ByteSet set, std::size_t f
 
 inline std::size_t count_in_set(std::string_view text, ByteSet set) {
 #if defined(__SSE2__)
-    const __m128i a = _mm_set1_epi8(set.a);
-    const __m128i b = _mm_set1_epi8(set.b);
-    const __m128i c = _mm_set1_epi8(set.c);
-    const __m128i d = _mm_set1_epi8(set.d);
+    const byte_scan_detail::SetLanes lanes(set);
     std::size_t count = 0;
     std::size_t i = 0;
     for (; i + 16 <= text.size(); i += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        const __m128i found =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, a), _mm_cmpeq_epi8(chunk, b)),
-                         _mm_or_si128(_mm_cmpeq_epi8(chunk, c), _mm_cmpeq_epi8(chunk, d)));
         // Bit by bit: a few bits a chunk, and x86-64's baseline has no population count.
-        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(found)); mask != 0;
-             mask &= mask - 1) {
+        for (unsigned mask = lanes.matches(text.data() + i); mask != 0; mask &= mask - 1) {
             ++count;
         }
     }
@@ -197,18 +205,10 @@ void for_each_in_set_words(std::string_view text, ByteSet set, Found found, std:
 template <typename Found>
 void for_each_in_set(std::string_view text, ByteSet set, Found found) {
 #if defined(__SSE2__)
-    const __m128i a = _mm_set1_epi8(set.a);
-    const __m128i b = _mm_set1_epi8(set.b);
-    const __m128i c = _mm_set1_epi8(set.c);
-    const __m128i d = _mm_set1_epi8(set.d);
+    const byte_scan_detail::SetLanes lanes(set);
     std::size_t i = 0;
     for (; i + 16 <= text.size(); i += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        const __m128i hits =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, a), _mm_cmpeq_epi8(chunk, b)),
-                         _mm_or_si128(_mm_cmpeq_epi8(chunk, c), _mm_cmpeq_epi8(chunk, d)));
-        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
-             mask &= mask - 1) {
+        for (unsigned mask = lanes.matches(text.data() + i); mask != 0; mask &= mask - 1) {
             found(i + static_cast<std::size_t>(std::countr_zero(mask)));
         }
     }
