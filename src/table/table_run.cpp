@@ -227,10 +227,7 @@ public:
         }
         say_to(from);
         if (rejects_ && !piece.rejects.text.empty()) {
-            if (!rejects_started_) {
-                rejects_started_ = true;
-                rejects_->text() += *header_line_;
-            }
+            start_rejects();
             from = 0;
             for (const std::size_t rows_end : piece.rejects.ends) {  // whole rows each
                 rejects_->text().append(piece.rejects.text, from, rows_end - from);
