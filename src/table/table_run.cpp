@@ -174,12 +174,9 @@ public:
             flux_end = numbers_.size();
             if (options_.full) {
                 for (std::size_t k = 0; k < kQuantityRows.size(); ++k) {
-                    char buffer[32];
-                    const char* end = format_significant_17(buffer, buffer + sizeof buffer,
-                                                            q.*kQuantityRows[k].value);
-                    append_with_point(
-                        numbers_, std::string_view(buffer, static_cast<std::size_t>(end - buffer)),
-                        point);
+                    char buffer[kSignificant17Room];
+                    char* end = format_significant_17(buffer, q.*kQuantityRows[k].value, point);
+                    numbers_.append(buffer, end);
                     ends[k] = numbers_.size();
                 }
             }
