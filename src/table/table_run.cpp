@@ -346,6 +346,7 @@ private:
     const std::string* header_line_ = nullptr;
     std::unique_ptr<TableWriter> writer_;
     std::string numbers_;
+    // --full's quantities of a row, each after a separator, with the room their formatting needs.
     std::array<char, kQuantityRows.size() * (1 + kSignificant17Room)> quantities_{};
     std::vector<std::string_view> fields_;
     std::size_t read_ = 0, computed_ = 0, refused_ = 0, gaps_ = 0;

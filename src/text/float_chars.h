@@ -115,8 +115,10 @@ inline void store_digits(char* at, std::uint64_t digits) {
 inline char* significant_17_short(char* first, double value, char point) {
     std::uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
-    const auto index =
-        static_cast<std::uint64_t>(static_cast<int>((bits >> 52u) & 0x7FFu) - 1023 - kShortLeast);
+    // The binary exponent's place in the table: those below it (zeros and subnormals too) wrap
+    // around to beyond its end.
+    const auto index = static_cast<std::size_t>(
+        static_cast<unsigned>(static_cast<int>((bits >> 52u) & 0x7FFu) - 1023 - kShortLeast));
     if (index >= kShortScales.size()) return nullptr;
     const ShortScale& scale = kShortScales[index];
     constexpr std::uint64_t kLow = 10'000'000'000'000'000;    // 10^16
@@ -175,7 +177,8 @@ inline char* significant_17_short(char* first, double value, char point) {
         return out + (length > whole ? length + 1 : whole);
     }
     if (exponent >= -4) {  // "0.000ddd"
-        std::memcpy(out, "0.000000", 8);
+        static constexpr char kZeros[8] = {'0', '.', '0', '0', '0', '0', '0', '0'};
+        std::memcpy(out, kZeros, sizeof kZeros);
         out[1] = point;
         char* const at = out + 1 - exponent;
         put_digits(at);

@@ -184,10 +184,11 @@ TEST(FloatChars, SeventeenDigitsAtEveryBinaryExponent) {
         // The least and greatest doubles of the exponent and their neighbours by a few units.
         double up = low;
         double down = high;
-        for (int i = 0; i < 64;
-             ++i, up = std::nextafter(up, high), down = std::nextafter(down, 0.0)) {
+        for (int i = 0; i < 64; ++i) {
             check(up);
             check(-down);
+            up = std::nextafter(up, high);
+            down = std::nextafter(down, 0.0);
         }
         // Mantissas that are short decimals scaled (trailing zeros), and random ones.
         for (int i = 0; i < 2000; ++i) {
