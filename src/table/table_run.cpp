@@ -135,7 +135,7 @@ public:
             for (const QuantityRow& quantity : kQuantityRows)
                 names.push_back(quantity.name);
         }
-        writer_->append_row(out_.text(), names);
+        writer_->append_row(out_.text(), names, {});
         out_.row_done();
     }
 
@@ -163,6 +163,7 @@ public:
         numbers_.clear();
         const char point = format_->written_decimal();
         std::size_t flux_end = 0;
+        // --full: the quantities in quantities_, each after a separator; where each ends.
         std::array<std::size_t, kQuantityRows.size()> ends{};
         if (row.entries) {
             const Quantities q = compute_effective_radiation(*row.entries);
@@ -173,27 +174,36 @@ public:
                 point);
             flux_end = numbers_.size();
             if (options_.full) {
+                char* at = quantities_.data();
                 for (std::size_t k = 0; k < kQuantityRows.size(); ++k) {
-                    char buffer[32];
-                    const char* end = format_significant_17(buffer, buffer + sizeof buffer,
-                                                            q.*kQuantityRows[k].value);
-                    append_with_point(
-                        numbers_, std::string_view(buffer, static_cast<std::size_t>(end - buffer)),
-                        point);
-                    ends[k] = numbers_.size();
+                    *at++ = format_->out_separator;
+                    at = format_significant_17(at, q.*kQuantityRows[k].value, point);
+                    ends[k] = static_cast<std::size_t>(at - quantities_.data());
+                }
+            }
+        } else if (options_.full) {
+            for (std::size_t k = 0; k < kQuantityRows.size(); ++k) {
+                quantities_[k] = format_->out_separator;
+                ends[k] = k + 1;
+            }
+        }
+        fields_.push_back(std::string_view(numbers_).substr(0, flux_end));
+        std::string_view plain;
+        if (options_.full) {
+            const std::string_view quantities(quantities_.data(), ends.back());
+            // Their text is digits, a sign, an exponent and the decimal mark (or inf, nan):
+            // nothing any format escapes, nor quotes but a decimal mark that is CSV's separator.
+            if (!format_->csv || format_->out_separator != point) {
+                plain = quantities;
+            } else {
+                std::size_t from = 0;
+                for (const std::size_t end : ends) {
+                    fields_.push_back(quantities.substr(from + 1, end - from - 1));
+                    from = end;
                 }
             }
         }
-        const std::string_view numbers = numbers_;
-        fields_.push_back(numbers.substr(0, flux_end));
-        if (options_.full) {
-            std::size_t from = flux_end;
-            for (const std::size_t end : ends) {
-                fields_.push_back(row.entries ? numbers.substr(from, end - from) : "");
-                from = end;
-            }
-        }
-        writer_->append_row(out_.text(), fields_);
+        writer_->append_row(out_.text(), fields_, plain);
         out_.row_done();
     }
 
@@ -336,6 +346,8 @@ private:
     const std::string* header_line_ = nullptr;
     std::unique_ptr<TableWriter> writer_;
     std::string numbers_;
+    // --full's quantities of a row, each after a separator, with the room their formatting needs.
+    std::array<char, kQuantityRows.size() * (1 + kSignificant17Room)> quantities_{};
     std::vector<std::string_view> fields_;
     std::size_t read_ = 0, computed_ = 0, refused_ = 0, gaps_ = 0;
     std::array<std::size_t, kRowReasons> by_reason_{};

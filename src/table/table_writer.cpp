@@ -28,10 +28,11 @@ void copy_field(char* to, const char* from, std::size_t n) {
     }
 }
 
-// Appends the fields with `separator` between them, and `line_end`: the whole row in one piece,
-// searched once. The indexes of the fields that hold a byte of `specials` (the separators put
-// between the fields do not count) go to `flagged`; those fields, and the ones after them, the
-// caller writes again as its format has them, from the offset returned.
+// Appends the fields with `separator` between them, and `line_end` (what follows the fields, the
+// line end last): the whole row in one piece, searched once. The indexes of the fields that hold a
+// byte of `specials` (the separators put between the fields do not count) go to `flagged`; those
+// fields, and the ones after them, the caller writes again as its format has them, from the
+// offset returned.
 std::size_t append_joined(std::string& out, std::span<const std::string_view> fields,
                           char separator, std::string_view line_end, ByteSet specials,
                           std::vector<std::size_t>& flagged) {
@@ -67,18 +68,28 @@ std::size_t append_joined(std::string& out, std::span<const std::string_view> fi
     return offset;
 }
 
+// What follows a row's fields: the line end, with `plain` before it when there is one (in `room`).
+std::string_view row_end(std::string_view plain, std::string_view line_end, std::string& room) {
+    if (plain.empty()) return line_end;
+    room.assign(plain);
+    room += line_end;
+    return room;
+}
+
 class TsvWriter final : public TableWriter {
 public:
     explicit TsvWriter(std::string_view line_end) : line_end_(line_end) {}
 
-    void append_row(std::string& out, std::span<const std::string_view> fields) const override {
-        append_joined(out, fields, '\t', line_end_, kSpecials, flagged_);
+    void append_row(std::string& out, std::span<const std::string_view> fields,
+                    std::string_view plain) const override {
+        const std::string_view end = row_end(plain, line_end_, end_);
+        append_joined(out, fields, '\t', end, kSpecials, flagged_);
         if (flagged_.empty()) return;
         for (std::size_t i = flagged_.front(); i < fields.size(); ++i) {
             if (i > flagged_.front()) out += '\t';
             append_field(out, fields[i]);
         }
-        out += line_end_;
+        out += end;
     }
 
 private:
@@ -109,6 +120,7 @@ private:
     }
 
     std::string_view line_end_;
+    mutable std::string end_;
     mutable std::vector<std::size_t> flagged_;
 };
 
@@ -117,8 +129,10 @@ public:
     CsvWriter(char separator, std::string_view line_end)
         : separator_(separator), line_end_(line_end) {}
 
-    void append_row(std::string& out, std::span<const std::string_view> fields) const override {
-        append_joined(out, fields, separator_, line_end_, specials_, flagged_);
+    void append_row(std::string& out, std::span<const std::string_view> fields,
+                    std::string_view plain) const override {
+        const std::string_view end = row_end(plain, line_end_, end_);
+        append_joined(out, fields, separator_, end, specials_, flagged_);
         if (flagged_.empty()) return;
         auto next_flagged = flagged_.begin();
         for (std::size_t i = flagged_.front(); i < fields.size(); ++i) {
@@ -139,13 +153,14 @@ public:
             }
             out += '"';
         }
-        out += line_end_;
+        out += end;
     }
 
 private:
     char separator_;
     std::string_view line_end_;
     ByteSet specials_{separator_, '"', '\r', '\n'};
+    mutable std::string end_;
     mutable std::vector<std::size_t> flagged_;
 };
 
@@ -155,7 +170,8 @@ class TerminalWriter final : public TableWriter {
 public:
     explicit TerminalWriter(std::unique_ptr<TableWriter> writer) : writer_(std::move(writer)) {}
 
-    void append_row(std::string& out, std::span<const std::string_view> fields) const override {
+    void append_row(std::string& out, std::span<const std::string_view> fields,
+                    std::string_view plain) const override {
         escaped_.resize(fields.size());
         views_.resize(fields.size());
         for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -163,7 +179,7 @@ public:
             append_escaped(escaped_[i], fields[i]);
             views_[i] = escaped_[i];
         }
-        writer_->append_row(out, views_);
+        writer_->append_row(out, views_, plain);  // numbers: nothing to escape
     }
 
 private:

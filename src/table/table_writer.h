@@ -15,8 +15,11 @@ namespace effrad {
 class TableWriter {
 public:
     virtual ~TableWriter() = default;
-    // Appends one row with its line end.
-    virtual void append_row(std::string& out, std::span<const std::string_view> fields) const = 0;
+    // Appends one row with its line end, and `plain` before it as it is: the text of the row's
+    // last fields, each after the format's separator, that the caller knows to need no quoting or
+    // escaping (numbers it wrote). Empty when every field is in `fields`.
+    virtual void append_row(std::string& out, std::span<const std::string_view> fields,
+                            std::string_view plain) const = 0;
 };
 
 // The writer of `format`'s output:

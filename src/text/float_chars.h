@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -31,121 +32,186 @@ namespace float_chars_detail {
 
 __extension__ using u128 = unsigned __int128;
 
-inline constexpr auto kPowersOfTen = [] {
-    std::array<u128, 23> powers{};
-    u128 power = 1;
-    for (u128& p : powers) {
-        p = power;
-        power *= 10;
+// The short path: |x| from 2^kShortLeast up to below 2^(kShortMost + 1), about 1.5e-11 to 1.4e17.
+inline constexpr int kShortLeast = -36;
+inline constexpr int kShortMost = 56;
+
+// For the doubles of one binary exponent b (2^b <= |x| < 2^(b+1)): k, the greatest with
+// 10^k <= 2^b, and |x| * 10^(16-k) = mantissa * factor / 2^shift, for the 53-bit mantissa. That
+// product lies in [10^16, 2 * 10^17): 17 or 18 digits before the point.
+struct ShortScale {
+    std::uint64_t factor;  // 5^(16-k), times a power of two for the largest b
+    int shift;             // 1 to 63: the product's fraction is in its low 64 bits
+    int exponent;          // k
+};
+
+inline constexpr auto kShortScales = [] {
+    std::array<ShortScale, kShortMost - kShortLeast + 1> scales{};
+    for (int b = kShortLeast; b <= kShortMost; ++b) {
+        int k = 0;
+        u128 power = 1;
+        if (b >= 0) {
+            for (; power * 10 <= (u128{1} << b); power *= 10)
+                ++k;
+        } else {  // 10^k <= 2^b: 2^-b <= 10^-k
+            for (; power < (u128{1} << -b); power *= 10)
+                --k;
+        }
+        const int p = 16 - k;
+        std::uint64_t five = 1;
+        for (int i = 0; i < p; ++i)
+            five *= 5;
+        // |x| * 10^p = mantissa * 2^(b-52) * 5^p * 2^p
+        const int twos = b - 52 + p;
+        ShortScale& scale = scales[static_cast<std::size_t>(b - kShortLeast)];
+        scale.exponent = k;
+        scale.factor = twos < 0 ? five : five << (twos + 1);
+        scale.shift = twos < 0 ? -twos : 1;
     }
-    return powers;
+    return scales;
 }();
 
-// "%.17g" of a value from 10^-6 up to below 10^17 in magnitude (the quantities the table mode
-// writes), from the 17 digits computed exactly with 128-bit integers: floor(|x| * 10^p) for the p
-// that gives 17 digits, rounded half to even on the exact remainder. nullptr for any other value.
-inline char* significant_17_short(char* first, double value) {
-    if (!(std::fabs(value) >= 1e-6 && std::fabs(value) < 1e17)) return nullptr;
+// Each scale as its use needs it: the shift within a word, and the least and the greatest mantissa
+// giving 17 or 18 digits (so that they fit in a word after the shift).
+inline constexpr bool kShortScalesHold = [] {
+    constexpr std::uint64_t kLeast = std::uint64_t{1} << 52;
+    for (const ShortScale& scale : kShortScales) {
+        if (scale.shift < 1 || scale.shift > 63) return false;
+        const u128 least = (u128{kLeast} * scale.factor) >> scale.shift;
+        const u128 most = (u128{2 * kLeast - 1} * scale.factor) >> scale.shift;
+        if (least < 10'000'000'000'000'000 || most >= 200'000'000'000'000'000) return false;
+    }
+    return true;
+}();
+static_assert(kShortScalesHold);
+
+// The eight decimal digits of n < 10^8, one a byte, the first in the lowest: what a little-endian
+// store puts in memory in the order written, less '0' each. Four and four, then two and two, then
+// one and one, each lane divided by a multiplication that is exact in its range.
+inline std::uint64_t eight_digits(std::uint32_t n) {
+    std::uint64_t v = (n / 10'000) | (std::uint64_t{n % 10'000} << 32u);
+    std::uint64_t high = ((v * 10'486) >> 20u) & 0x0000'007F'0000'007F;  // / 100 below 10^4
+    v = high | ((v - high * 100) << 16u);
+    high = ((v * 103) >> 10u) & 0x000F'000F'000F'000F;  // / 10 below 100
+    return high | ((v - high * 10) << 8u);
+}
+
+// eight_digits' bytes as text.
+inline void store_digits(char* at, std::uint64_t digits) {
+    digits += 0x3030'3030'3030'3030;  // '0' in each byte
+    if constexpr (std::endian::native == std::endian::big) {
+        std::uint64_t reversed = 0;
+        for (int i = 0; i < 8; ++i, digits >>= 8u)
+            reversed = (reversed << 8u) | (digits & 0xFFu);
+        digits = reversed;
+    }
+    std::memcpy(at, &digits, sizeof digits);
+}
+
+// "%.17g" of a value in the short path's range, with `point` for the decimal mark, from its 17
+// digits computed exactly: floor(|x| * 10^p) from one 64 by 64-bit multiplication, with the
+// fraction beside it, rounded half to even on that exact fraction. nullptr for any other value,
+// and for those that "%.17g" writes with a positive exponent (10^17 and above).
+inline char* significant_17_short(char* first, double value, char point) {
     std::uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
-    const int exponent = static_cast<int>((bits >> 52) & 0x7FF) - 1075;  // normal: |x| >= 1e-6
-    const std::uint64_t mantissa =
-        (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    // The binary exponent's place in the table: those below it (zeros and subnormals too) wrap
+    // around to beyond its end.
+    const auto index = static_cast<std::size_t>(
+        static_cast<unsigned>(static_cast<int>((bits >> 52u) & 0x7FFu) - 1023 - kShortLeast));
+    if (index >= kShortScales.size()) return nullptr;
+    const ShortScale& scale = kShortScales[index];
     constexpr std::uint64_t kLow = 10'000'000'000'000'000;    // 10^16
     constexpr std::uint64_t kHigh = 100'000'000'000'000'000;  // 10^17
-    // |x| = mantissa * 2^exponent, 2^(exponent + 52) <= |x|: the decimal exponent is about
-    // (exponent + 52) * log10(2); the loop below corrects it by one where needed.
-    int decimal_exponent = (exponent + 52) * 30103 / 100000 - ((exponent + 52) < 0 ? 1 : 0);
-    std::uint64_t digits = 0;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const int p = 16 - decimal_exponent;  // |x| * 10^p has 17 digits before the point
-        if (p < 0 || p > 22) return nullptr;  // 10^22 * 2^53 < 2^127
-        u128 scaled = mantissa * kPowersOfTen[static_cast<std::size_t>(p)];
-        u128 remainder = 0;
-        u128 half = 0;
-        if (exponent >= 0) {
-            scaled <<= exponent;  // below 10^17 * 10^p
-        } else {
-            const int shift = -exponent;
-            if (shift >= 127) return nullptr;
-            const u128 whole = scaled >> shift;
-            remainder = scaled - (whole << shift);
-            half = u128{1} << (shift - 1);
-            scaled = whole;
-        }
-        if (scaled < kLow) {
-            --decimal_exponent;
-            continue;
-        }
-        if (scaled >= kHigh) {
-            ++decimal_exponent;
-            continue;
-        }
-        digits = static_cast<std::uint64_t>(scaled);
-        if (remainder > half || (remainder == half && half != 0 && (digits & 1) != 0)) ++digits;
-        if (digits == kHigh) {  // rounded up to the next power of ten
-            digits = kLow;
-            ++decimal_exponent;
-        }
-        break;
+    const std::uint64_t mantissa =
+        (bits & ((std::uint64_t{1} << 52u) - 1)) | (std::uint64_t{1} << 52u);
+    const u128 product = u128{mantissa} * scale.factor;
+    const auto low = static_cast<std::uint64_t>(product);
+    const auto high = static_cast<std::uint64_t>(product >> 64u);
+    const auto shift = static_cast<unsigned>(scale.shift);
+    std::uint64_t digits = (high << (64u - shift)) | (low >> shift);
+    const std::uint64_t fraction = low & ((std::uint64_t{1} << shift) - 1);  // of 2^shift
+    int exponent = scale.exponent;
+    bool up = false;
+    if (digits >= kHigh) {  // 18 digits: the 18th and the fraction after it round the 17th
+        const std::uint64_t kept = digits / 10;
+        const std::uint64_t last = digits - kept * 10;
+        up = last > 5 || (last == 5 && (fraction != 0 || (kept & 1u) != 0));
+        digits = kept;
+        ++exponent;
+    } else {
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        up = fraction > half || (fraction == half && (digits & 1u) != 0);
     }
-    if (digits == 0) return nullptr;
-    // The digits two at a time, in 32-bit halves of nine and eight digits.
-    char text[18];
-    const auto write_pairs = [](char* end, std::uint32_t n, int pairs) {
-        static constexpr char kPairs[] =
-            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-            "8081828384858687888990919293949596979899";
-        for (int i = 0; i < pairs; ++i, n /= 100) {
-            end -= 2;
-            std::memcpy(end, kPairs + std::size_t{2} * (n % 100), 2);
-        }
-        return n;
+    digits += up ? 1 : 0;
+    if (digits == kHigh) {  // rounded up to the next power of ten
+        digits = kLow;
+        ++exponent;
+    }
+    if (exponent >= 17) return nullptr;
+    const auto lead = static_cast<std::uint32_t>(digits / kLow);
+    const std::uint64_t rest = digits - lead * kLow;
+    const auto upper = static_cast<std::uint32_t>(rest / 100'000'000);
+    const auto lower = static_cast<std::uint32_t>(rest - std::uint64_t{upper} * 100'000'000);
+    const std::uint64_t second = eight_digits(upper);  // digits 2 to 9
+    const std::uint64_t third = eight_digits(lower);   // digits 10 to 17
+    // The digits without the trailing zeros, which "%g" drops: the last digit is the highest byte.
+    const int length = third != 0    ? 17 - std::countl_zero(third) / 8
+                       : second != 0 ? 9 - std::countl_zero(second) / 8
+                                     : 1;
+    const auto put_digits = [&](char* at) {
+        *at = static_cast<char>('0' + lead);
+        store_digits(at + 1, second);
+        store_digits(at + 9, third);
     };
-    const auto high = static_cast<std::uint32_t>(digits / 100'000'000);  // 9 digits
-    write_pairs(text + 17, static_cast<std::uint32_t>(digits % 100'000'000), 4);
-    text[0] = static_cast<char>('0' + write_pairs(text + 9, high, 4));
-    int length = 17;  // without the trailing zeros, which "%g" drops
-    while (length > 1 && text[length - 1] == '0')
-        --length;
     char* out = first;
-    if (value < 0) *out++ = '-';
-    if (decimal_exponent < -4) {  // "d.ddde-0X"
-        *out++ = text[0];
-        if (length > 1) {
-            *out++ = '.';
-            out = std::copy(text + 1, text + length, out);
-        }
-        const int magnitude = -decimal_exponent;
-        *out++ = 'e';
-        *out++ = '-';
-        *out++ = static_cast<char>('0' + magnitude / 10);
-        *out++ = static_cast<char>('0' + magnitude % 10);
-        return out;
+    *out = '-';
+    out += bits >> 63u;
+    if (exponent >= 0) {  // "ddd.ddd": the digits after the point moved one place up for it
+        put_digits(out);
+        const int whole = exponent + 1;
+        char after[16];
+        std::memcpy(after, out + whole, sizeof after);
+        out[whole] = point;
+        std::memcpy(out + whole + 1, after, sizeof after);
+        return out + (length > whole ? length + 1 : whole);
     }
-    if (decimal_exponent < 0) {  // "0.000ddd"
-        *out++ = '0';
-        *out++ = '.';
-        out = std::fill_n(out, -decimal_exponent - 1, '0');
-        return std::copy(text, text + length, out);
+    if (exponent >= -4) {  // "0.000ddd"
+        static constexpr char kZeros[8] = {'0', '.', '0', '0', '0', '0', '0', '0'};
+        std::memcpy(out, kZeros, sizeof kZeros);
+        out[1] = point;
+        char* const at = out + 1 - exponent;
+        put_digits(at);
+        return at + length;
     }
-    const int integer_digits = decimal_exponent + 1;  // at most 17
-    out = std::copy(text, text + integer_digits, out);
-    if (length > integer_digits) {
-        *out++ = '.';
-        out = std::copy(text + integer_digits, text + length, out);
-    }
-    return out;
+    // "d.ddde-XX"
+    out[1] = point;
+    out[0] = static_cast<char>('0' + lead);
+    store_digits(out + 2, second);
+    store_digits(out + 10, third);
+    char* const end = length > 1 ? out + length + 1 : out + 1;
+    const int magnitude = -exponent;  // 5 to 11
+    end[0] = 'e';
+    end[1] = '-';
+    end[2] = static_cast<char>('0' + magnitude / 10);
+    end[3] = static_cast<char>('0' + magnitude % 10);
+    return end + 4;
 }
 
 }  // namespace float_chars_detail
 
-// `value` with 17 significant digits as printf's "%.17g" writes it; the end of the text. The
-// buffer must hold 25 characters. The values of everyday magnitudes take an exact integer path.
-inline char* format_significant_17(char* first, char* last, double value) {
-    if (char* end = float_chars_detail::significant_17_short(first, value)) return end;
-    return format_significant_17_library(first, last, value);
+// The room format_significant_17 needs: its text has at most 24 characters, but it writes whole
+// words of digits past the end of a shorter one.
+inline constexpr std::size_t kSignificant17Room = 40;
+
+// `value` with 17 significant digits as printf's "%.17g" writes it, `point` for the decimal mark;
+// the end of the text. `first` must have kSignificant17Room characters of room. The values of
+// everyday magnitudes take an exact integer path.
+inline char* format_significant_17(char* first, double value, char point = '.') {
+    if (char* end = float_chars_detail::significant_17_short(first, value, point)) return end;
+    char* const end = format_significant_17_library(first, first + kSignificant17Room, value);
+    if (point != '.') std::replace(first, end, '.', point);
+    return end;
 }
 
 namespace float_chars_detail {

@@ -483,6 +483,14 @@ TEST(Table, ATerminalSeesControlCharactersEscaped) {
 TEST(Table, NumbersWrittenHaveTheInputsDecimalMark) {
     TableOptions full_tsv = with_output(TableOptions::Output::Tsv);
     full_tsv.full = true;
+    TableOptions full_csv = with_output(TableOptions::Output::Csv);
+    full_csv.full = true;
+    full_csv.missing = TableOptions::Missing::Empty;
+    TableOptions full_excel = with_output(TableOptions::Output::Excel);
+    full_excel.full = true;
+    TableOptions full_terminal;
+    full_terminal.full = true;
+    full_terminal.terminal = true;
     const struct {
         std::string_view name;
         std::string_view input;
@@ -496,6 +504,23 @@ TEST(Table, NumbersWrittenHaveTheInputsDecimalMark) {
          "T\tTd\tn\tlat\tT0\teps\tF\tF1\tKT\tKV\tCOB\tKOB\tF0\n"
          "20\t10\t0,5\t45\t25\t0,95\t95,78\t418,73826858531606\t29,30743138007475\t"
          "0,20699999999999999\t0,69999999999999996\t0,82499999999999996\t95,776586237845478\n"},
+        {"comma to CSV with commas, --full: the quantities quoted too; a gap's left empty",
+         "T;Td;n;lat;T0;eps\n20;10;0,5;45;25;0,95\n20;10;;45;25;0,95\n", full_csv,
+         "T,Td,n,lat,T0,eps,F,F1,KT,KV,COB,KOB,F0\n"
+         "20,10,\"0,5\",45,25,\"0,95\",\"95,78\",\"418,73826858531606\",\"29,30743138007475\","
+         "\"0,20699999999999999\",\"0,69999999999999996\",\"0,82499999999999996\","
+         "\"95,776586237845478\"\n"
+         "20,10,,45,25,\"0,95\",,,,,,,\n"},
+        {"excel, --full: decimal commas between semicolons, not quoted",
+         "station,T,Td,n,lat,T0,eps\n\"a;b\",20,10,0.5,45,25,0.95\n", full_excel,
+         "\xEF\xBB\xBFstation;T;Td;n;lat;T0;eps;F;F1;KT;KV;COB;KOB;F0\r\n"
+         "\"a;b\";20;10;0.5;45;25;0.95;95,78;418,73826858531606;29,30743138007475;"
+         "0,20699999999999999;0,69999999999999996;0,82499999999999996;95,776586237845478\r\n"},
+        {"--full to a terminal: the quantities after escaped fields",
+         "note\tT\tTd\tn\tlat\tT0\teps\n\x1b\t20\t10\t0.5\t45\t25\t0.95\n", full_terminal,
+         "note\tT\tTd\tn\tlat\tT0\teps\tF\tF1\tKT\tKV\tCOB\tKOB\tF0\n"
+         "\\x1b\t20\t10\t0.5\t45\t25\t0.95\t95.78\t418.73826858531606\t29.30743138007475\t"
+         "0.20699999999999999\t0.69999999999999996\t0.82499999999999996\t95.776586237845478\n"},
         {"excel from a comma file", "station,T,Td,n,lat,T0,eps\nМосква,20,10,0.5,45,25,0.95\n",
          with_output(TableOptions::Output::Excel),
          "\xEF\xBB\xBFstation;T;Td;n;lat;T0;eps;F\r\nМосква;20;10;0.5;45;25;0.95;95,78\r\n"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -98,12 +99,13 @@ TEST(FloatChars, ExactConversionIsFromChars) {
 #endif
 
 // The exact integer path for 17 digits against the library's "%.17g" and the C library's own:
-// random doubles of every magnitude (most of them in the path's range, 10^-6 to 10^17), exact ties
-// at the 18th digit (k / 2^n), powers of ten and the path's bounds with their neighbours.
+// random doubles of every magnitude (most of them in the path's range, about 10^-11 to 10^17),
+// exact ties at the 18th digit (k / 2^n), powers of ten and the path's bounds with their
+// neighbours. With a decimal comma, the same text with the comma for the point.
 TEST(FloatChars, SeventeenDigitsAsPrintfWritesThem) {
     const auto check = [](double x) {
-        char buffer[32];
-        const char* end = format_significant_17(buffer, buffer + sizeof buffer, x);
+        char buffer[kSignificant17Room];
+        const char* end = format_significant_17(buffer, x);
         const std::string actual(buffer, static_cast<std::size_t>(end - buffer));
         char library[32];
         end = format_significant_17_library(library, library + sizeof library, x);
@@ -115,10 +117,15 @@ TEST(FloatChars, SeventeenDigitsAsPrintfWritesThem) {
         if (!std::isnan(x)) {
             ASSERT_EQ(actual, printed) << std::hexfloat << x;
         }
+        std::string with_comma = actual;
+        std::replace(with_comma.begin(), with_comma.end(), '.', ',');
+        end = format_significant_17(buffer, x, ',');
+        ASSERT_EQ(std::string(buffer, static_cast<std::size_t>(end - buffer)), with_comma)
+            << std::hexfloat << x;
     };
     std::mt19937_64 random(0x17d161);
     for (int i = 0; i < 300000; ++i) {
-        const std::uint64_t biased = i % 4 == 0 ? random() % 2048 : 1023 - 21 + random() % 80;
+        const std::uint64_t biased = i % 4 == 0 ? random() % 2048 : 1023 - 40 + random() % 102;
         const std::uint64_t pattern =
             (random() & (std::uint64_t{1} << 63)) | (biased << 52) | (random() >> 12);
         double x = 0;
@@ -139,7 +146,7 @@ TEST(FloatChars, SeventeenDigitsAsPrintfWritesThem) {
         }
     }
     EXPECT_GT(ties, 0);
-    for (int p = -8; p <= 18; ++p) {
+    for (int p = -13; p <= 18; ++p) {
         const double power = std::pow(10.0, p);
         for (const double x : {power, std::nextafter(power, 0.0), std::nextafter(power, 1e300),
                                power * 0.999999999999999, power * 9.99999999999999}) {
@@ -153,6 +160,91 @@ TEST(FloatChars, SeventeenDigitsAsPrintfWritesThem) {
           std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max()}) {
         check(x);
         check(-x);
+    }
+}
+
+// The 17 digits of every kind of value at each binary exponent of the integer path and beyond its
+// ends: each rounding of the 17th digit (down, up, a tie to either side, a carry into a new power
+// of ten) with 17 digits or with 18 before the point, trailing zeros of every count, and the
+// point's every place, compared as above.
+TEST(FloatChars, SeventeenDigitsAtEveryBinaryExponent) {
+    const auto check = [](double x) {
+        char buffer[kSignificant17Room];
+        const char* end = format_significant_17(buffer, x);
+        char printed[40];
+        ASSERT_GT(std::snprintf(printed, sizeof printed, "%.17g", x), 0);
+        ASSERT_EQ(std::string(buffer, static_cast<std::size_t>(end - buffer)), printed)
+            << std::hexfloat << x;
+    };
+    std::mt19937_64 random(0x5e17);
+    for (int b = float_chars_detail::kShortLeast - 3; b <= float_chars_detail::kShortMost + 3;
+         ++b) {
+        const double low = std::ldexp(1.0, b);
+        const double high = std::ldexp(1.0, b + 1);
+        // The least and greatest doubles of the exponent and their neighbours by a few units.
+        double up = low;
+        double down = high;
+        for (int i = 0; i < 64; ++i) {
+            check(up);
+            check(-down);
+            up = std::nextafter(up, high);
+            down = std::nextafter(down, 0.0);
+        }
+        // Mantissas that are short decimals scaled (trailing zeros), and random ones.
+        for (int i = 0; i < 2000; ++i) {
+            const double mantissa = 1 + static_cast<double>(random() % 1000000) / 1000000;
+            check(std::ldexp(mantissa, b));
+            const double fraction =
+                static_cast<double>(random() >> 11) * 0x1p-53;  // [0, 1) in 53 bits
+            check(-std::ldexp(1 + fraction, b));
+        }
+    }
+    // At and near each power of ten: the 17 digits rounded up into it from below, and from it.
+    for (int p = -13; p <= 18; ++p) {
+        const double power = std::pow(10.0, p);
+        double below = power;
+        double above = power;
+        for (int i = 0; i < 300; ++i) {
+            check(below);
+            check(above);
+            below = std::nextafter(below, 0.0);
+            above = std::nextafter(above, 1e300);
+        }
+    }
+    // k / 2^n for odd k with k * 5^n of 18 digits: exactly 18 significant digits, the last a 5,
+    // a tie for the 17th, at every magnitude from 10^-8 to 10^16; and their neighbours.
+    std::uint64_t five = 25;
+    for (int n = 2; five < std::uint64_t{1000000000000000000}; ++n, five *= 5) {
+        const std::uint64_t least = (std::uint64_t{100000000000000000} + five - 1) / five;
+        const std::uint64_t most =
+            std::min(std::uint64_t{1000000000000000000} / five, std::uint64_t{1} << 53u);
+        for (int i = 0; i < 300; ++i) {
+            const std::uint64_t k = (least + random() % (most - least)) | 1u;
+            const double x = std::ldexp(static_cast<double>(k), -n);
+            char exact[80];
+            ASSERT_GT(std::snprintf(exact, sizeof exact, "%.30e", x), 0);
+            ASSERT_EQ(std::string(exact + 18, 13), "5000000000000") << exact;
+            check(x);
+            check(-x);
+            check(std::nextafter(x, 0.0));
+            check(std::nextafter(x, 1.0e300));
+        }
+    }
+}
+
+// The eight digits of a number below 10^8 as bytes, each of its two lanes of four digits taken
+// through every value it can hold (the lanes do not carry into each other).
+TEST(FloatChars, EightDigitsInEveryLane) {
+    for (std::uint32_t q = 0; q < 10000; ++q) {
+        for (const std::uint32_t n : {q, q * 10000, q * 10001, 99999999 - q}) {
+            char text[9];
+            float_chars_detail::store_digits(text, float_chars_detail::eight_digits(n));
+            text[8] = '\0';
+            char expected[16];
+            ASSERT_GT(std::snprintf(expected, sizeof expected, "%08u", static_cast<unsigned>(n)),
+                      0);
+            ASSERT_STREQ(text, expected);
+        }
     }
 }
 
