@@ -25,6 +25,21 @@ std::string_view trim(std::string_view text, bool tabs) {
     return text;
 }
 
+// Stores a value that parse_short_decimal read from a field when check_data_entry would accept
+// it, as check_data_entry and store_entry would: a real within its row's bounds, the latitude
+// within -90..90 as its whole degree. False, storing nothing, for a value it would refuse.
+bool store_short_decimal(const EntryRow& row, double value, Entries& entries) {
+    if (row.real != nullptr) {
+        if (!within_range(row, value)) return false;
+        entries.*row.real = value;
+        return true;
+    }
+    const auto degree = convert_latitude_value(value);
+    if (!degree) return false;
+    entries.*row.integer = *degree;
+    return true;
+}
+
 }  // namespace
 
 // The fields of a line: views into the line, or into strings of its own for fields that were
@@ -611,8 +626,16 @@ void TableReader::read_row(std::string_view line, Record record) {
 
     Entries entries;
     bool valid = true;
+    // Where ';' separates the fields, a comma in a value is its point.
+    const char comma = format.separator == ';' ? ',' : '.';
     for (const std::size_t k : order_) {  // in the order of the columns
         const std::size_t column = layout_.entry_column[k];
+        // Most values are short decimals within their range, with nothing around them to trim:
+        // taken as they are. Anything else goes the whole way below, which gives the same value.
+        if (double number = 0; parse_short_decimal(row_.fields[column], comma, number) &&
+                               store_short_decimal(kEntryRows[k], number, entries)) {
+            continue;
+        }
         std::string_view value = trim(row_.fields[column], format.separator != '\t');
         if (format.separator == ';' && value.find(',') != std::string_view::npos) {
             decimal_ = value;
