@@ -50,9 +50,9 @@ public:
     // module reads them: a quote opens a field only as its first character, "" inside is a
     // quote, and what follows the closing quote up to the separator is part of the field. False
     // when a quote is not closed; `fields` then holds the fields before it. The views last until
-    // the next split and as long as the line.
+    // the next split and as long as the line. `quotes` false: the caller knows the line has none.
     bool split(std::string_view line, const TableFormat& format,
-               std::vector<std::string_view>& fields) {
+               std::vector<std::string_view>& fields, bool quotes = true) {
         fields.clear();
         owned_ = 0;
         marks_.clear();
@@ -71,7 +71,7 @@ public:
             constexpr ByteSet kQuote{'"', '"', '"', '"'};
             // Most lines have neither quotes nor escapes: every separator ends a field.
             const char special = format.quoting ? '"' : format.escapes ? '\\' : separator;
-            if (special == separator ||
+            if (special == separator || (special == '"' && !quotes) ||
                 find_in_set(line, ByteSet{special, special, special, special}) ==
                     std::string_view::npos) {
                 std::size_t start = 0;
@@ -351,6 +351,7 @@ const TableRow* TableReader::next() {
         }
         if (static_cast<std::size_t>(number_) <= options_.skip) continue;
         Record record = read->too_long ? Record::TooLong : Record::Whole;
+        bool quotes = true;  // whether the record may hold a quote
         if (read->too_long) {
             long_row_->hand(read->end);
             if (quoting != 0) record = read_record(line, read->end, quoting, true);
@@ -368,10 +369,12 @@ const TableRow* TableReader::next() {
             // Where quotes are read, a quoted field may hold line ends: the record goes on.
             const char separator =
                 started_ ? quoting : separator_of(trim(line, false), options_.header);
-            if ((separator == ',' || separator == ';') &&
-                line.find('"') != std::string_view::npos) {
-                record = read_record(line, read->end, separator, false);
-                if (!refusal_.empty()) return nullptr;
+            if (separator == ',' || separator == ';') {
+                quotes = line.find('"') != std::string_view::npos;
+                if (quotes) {
+                    record = read_record(line, read->end, separator, false);
+                    if (!refusal_.empty()) return nullptr;
+                }
             }
         }
         if (record == Record::Whole && !started_) {
@@ -388,7 +391,7 @@ const TableRow* TableReader::next() {
             }
         }
         started_ = true;
-        read_row(line, record);
+        read_row(line, record, quotes);
         return &row_;
     }
     started_ = true;
@@ -585,7 +588,7 @@ void TableReader::decide_decimal() {
     format.decimal = point && !comma ? '.' : ',';
 }
 
-void TableReader::read_row(std::string_view line, Record record) {
+void TableReader::read_row(std::string_view line, Record record, bool quotes) {
     row_.line = first_;
     row_.header = false;
     row_.problems.clear();
@@ -605,7 +608,7 @@ void TableReader::read_row(std::string_view line, Record record) {
         place_unsplit(false, true);
         return;
     }
-    const bool split = splitter_->split(line, format, split_);
+    const bool split = splitter_->split(line, format, split_, quotes);
     if (!split || record == Record::OpenAtEnd) {
         row_.problems.push_back({RowReason::OpenQuote, where() + ": кавычка не закрыта"});
         place_unsplit(true, line.empty());

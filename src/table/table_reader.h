@@ -122,7 +122,8 @@ private:
     enum class Record { Whole, TooLong, OpenAtEnd };
     // `too_long`: the current line was too long to keep, and long_row_ followed it.
     Record read_record(std::string_view& line, std::string_view end, char separator, bool too_long);
-    void read_row(std::string_view line, Record record);
+    // `quotes` false: the line is known to hold no quote.
+    void read_row(std::string_view line, Record record, bool quotes);
     void place_unsplit(bool split_failed, bool too_long);
 
     LineSource lines_;
