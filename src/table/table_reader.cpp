@@ -74,12 +74,7 @@ public:
             if (special == separator || (special == '"' && !quotes) ||
                 find_in_set(line, ByteSet{special, special, special, special}) ==
                     std::string_view::npos) {
-                std::size_t start = 0;
-                for_each_in_set(line, separators, [&](std::size_t at) {
-                    fields.push_back(line.substr(start, at - start));
-                    start = at + 1;
-                });
-                fields.push_back(line.substr(start));
+                split_at(line, separators, fields);
                 return true;
             }
             for (;;) {
@@ -110,6 +105,11 @@ public:
                     fields.emplace_back();
                     if (rest == line.size()) break;
                     line.remove_prefix(rest + 1);
+                    // A quoted station name, as a rule, and no quote after it.
+                    if (!format.escapes && find_in_set(line, kQuote) == std::string_view::npos) {
+                        split_at(line, separators, fields);
+                        break;
+                    }
                     continue;
                 }
                 const std::size_t end = std::min(find_in_set(line, separators), line.size());
@@ -133,6 +133,17 @@ public:
     }
 
 private:
+    // Appends the fields of `line` that every separator ends.
+    static void split_at(std::string_view line, ByteSet separators,
+                         std::vector<std::string_view>& fields) {
+        std::size_t start = 0;
+        for_each_in_set(line, separators, [&](std::size_t at) {
+            fields.emplace_back(line.data() + start, at - start);
+            start = at + 1;
+        });
+        fields.emplace_back(line.data() + start, line.size() - start);
+    }
+
     // \t \n \r \\ as TSV writes them; any other backslash is itself.
     static void unescape(std::string_view field, std::string& out) {
         for (std::size_t i = 0; i < field.size(); ++i) {
