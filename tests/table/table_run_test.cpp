@@ -258,7 +258,7 @@ TEST(Table, EachValueIsWhatTheEntryTableMakesOfIt) {
                 for (std::size_t i = 0; i < kEntryCount; ++i) {
                     std::string field = i == k ? token : defaults[i];
                     if (separator == ',' && field.find(',') != std::string::npos)
-                        field = '"' + field + '"';  // a comma, but no decimal one
+                        field = std::string(1, '"').append(field) += '"';  // no decimal comma
                     if (separator == ';' && i != k)
                         std::replace(field.begin(), field.end(), '.', ',');
                     input += (i > 0 ? std::string(1, separator) : "") + field;

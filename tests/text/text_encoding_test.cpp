@@ -57,23 +57,23 @@ std::size_t invalid_utf8_one_by_one(std::string_view text) {
 // byte at every position of texts of such letters from 0 to 40 bytes long (the last sixteen
 // overlapping the ones before), and random texts, against the sequences read one by one.
 TEST(TextEncoding, FindsTheFirstFaultAtEveryPositionOfTwoByteText) {
-    const std::vector<std::string> pieces = {"a",
-                                             "\xd0",
-                                             "\x9c",
-                                             "\xc2",
-                                             "\xdf",
-                                             "\xc1",
-                                             "\xc0",
-                                             "\xe0",
-                                             "\xe2\x82\xac",
-                                             "\xf0\x9f\x8c\xa7",
-                                             "\xed\xa0\x80",
-                                             "\xf5",
-                                             "\xff",
-                                             "\x80",
-                                             "\xbf",
-                                             "\x7f",
-                                             "\x00"};
+    std::vector<std::string> pieces = {"a",
+                                       "\xd0",
+                                       "\x9c",
+                                       "\xc2",
+                                       "\xdf",
+                                       "\xc1",
+                                       "\xc0",
+                                       "\xe0",
+                                       "\xe2\x82\xac",
+                                       "\xf0\x9f\x8c\xa7",
+                                       "\xed\xa0\x80",
+                                       "\xf5",
+                                       "\xff",
+                                       "\x80",
+                                       "\xbf",
+                                       "\x7f"};
+    pieces.emplace_back(1, '\0');
     for (std::size_t size = 0; size <= 40; ++size) {
         for (std::size_t phase = 0; phase < 2; ++phase) {
             // "Ма" repeated, started on its lead or on a continuation byte, and in ASCII.
