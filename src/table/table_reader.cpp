@@ -1,6 +1,8 @@
 #include "table/table_reader.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -23,6 +25,13 @@ std::string_view trim(std::string_view text, bool tabs) {
     while (!text.empty() && pad(text.back()))
         text.remove_suffix(1);
     return text;
+}
+
+// Appends `number` in decimal digits.
+void append_decimal(std::string& out, std::size_t number) {
+    char digits[24];
+    const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), number);
+    out.append(std::begin(digits), end);
 }
 
 // Stores a value that parse_short_decimal read from a field when check_data_entry would accept
@@ -662,12 +671,34 @@ void TableReader::read_row(std::string_view line, Record record, bool quotes) {
             continue;
         }
         valid = false;
-        std::string message = where() + ", столбец " + std::to_string(column + 1) + " (" +
-                              std::string(kEntryRows[k].name) + "): ";
-        append_cp866_as_utf8(message, checked.message);
+        std::string message = entry_problem(column, k, checked.message);
         row_.problems.push_back({reason_of(checked.message), std::move(message)});
     }
     if (valid) row_.entries = entries;
+}
+
+// What a refused value is told: where it is, and the entry table's message. Built in one string,
+// apart from read_row: a file of refused rows makes one a row.
+std::string TableReader::entry_problem(std::size_t column, std::size_t k, std::string_view cp866) {
+    std::string message;
+    message.reserve(64 + 2 * cp866.size());
+    message += std::string_view("строка ");
+    append_decimal(message, static_cast<std::size_t>(first_));
+    message += std::string_view(", столбец ");
+    append_decimal(message, column + 1);
+    message += std::string_view(" (");
+    message += kEntryRows[k].name;
+    message += std::string_view("): ");
+    message += utf8_of(cp866);
+    return message;
+}
+
+std::string_view TableReader::utf8_of(std::string_view cp866) {
+    for (const auto& [from, text] : utf8_messages_) {
+        if (from == cp866) return text;
+    }
+    utf8_messages_.emplace_back(cp866, utf8_message(cp866));
+    return utf8_messages_.back().second;
 }
 
 // A row whose fields cannot be told apart keeps the columns its header places: those before the

@@ -125,6 +125,10 @@ private:
     // `quotes` false: the line is known to hold no quote.
     void read_row(std::string_view line, Record record, bool quotes);
     void place_unsplit(bool split_failed, bool too_long);
+    std::string entry_problem(std::size_t column, std::size_t k, std::string_view cp866);
+    // An entry table's message (CP866) in UTF-8, made once for each message: valid until the
+    // next call.
+    std::string_view utf8_of(std::string_view cp866);
 
     LineSource lines_;
     TableInput options_;
@@ -135,8 +139,9 @@ private:
     class LongRow;
     std::unique_ptr<LongRow> long_row_;
     std::vector<std::string_view> split_;
-    std::string decoded_;          // a line in a single-byte encoding, as UTF-8
-    std::string decimal_;          // a value with its decimal comma made a point
+    std::string decoded_;  // a line in a single-byte encoding, as UTF-8
+    std::string decimal_;  // a value with its decimal comma made a point
+    std::vector<std::pair<std::string, std::string>> utf8_messages_;  // CP866, UTF-8
     std::string record_;           // a record of several lines, as UTF-8
     std::string record_original_;  // and as it came
     std::string header_line_;
