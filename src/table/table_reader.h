@@ -125,6 +125,7 @@ private:
     // `quotes` false: the line is known to hold no quote.
     void read_row(std::string_view line, Record record, bool quotes);
     void place_unsplit(bool split_failed, bool too_long);
+    // What the value of entry k in column `column` is told: where it is, and `cp866`.
     std::string entry_problem(std::size_t column, std::size_t k, std::string_view cp866);
     // An entry table's message (CP866) in UTF-8, made once for each message: valid until the
     // next call.
@@ -139,9 +140,10 @@ private:
     class LongRow;
     std::unique_ptr<LongRow> long_row_;
     std::vector<std::string_view> split_;
-    std::string decoded_;  // a line in a single-byte encoding, as UTF-8
-    std::string decimal_;  // a value with its decimal comma made a point
-    std::vector<std::pair<std::string, std::string>> utf8_messages_;  // CP866, UTF-8
+    // The entry table's messages met so far: each in CP866 and in UTF-8.
+    std::vector<std::pair<std::string, std::string>> utf8_messages_;
+    std::string decoded_;          // a line in a single-byte encoding, as UTF-8
+    std::string decimal_;          // a value with its decimal comma made a point
     std::string record_;           // a record of several lines, as UTF-8
     std::string record_original_;  // and as it came
     std::string header_line_;
