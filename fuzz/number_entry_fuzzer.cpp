@@ -10,10 +10,12 @@
 //   digits of the base, 32-bit limits, two's complement, then 16 bits) gives a value, and then
 //   that value; the 32-bit conversion beneath agrees with the reference too;
 // - the console shows the prompt and the echo, and for a refused token the entry message and the
-//   prompt again, nothing else.
+//   prompt again, nothing else;
+// - the table mode's short decimal is accepted exactly in its form, with strtod_l's bits.
 
 #include <locale.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstddef>
@@ -223,6 +225,34 @@ void check_integer(const std::string& line) {
     });
 }
 
+// The table mode's short decimal, read straight from a field (the whole line here, any bytes),
+// with '.' alone or ',' too as its point: accepted exactly for [-+]digits[.digits] of 1 to 15
+// digits, and then with the bits strtod_l gives the token with its comma made a point.
+void check_short_decimal(const std::string& line) {
+    static const std::regex kShort(R"([+-]?[0-9]*\.?[0-9]*)");
+    for (const char comma : {'.', ','}) {
+        std::string token = line;
+        if (comma == ',') std::replace(token.begin(), token.end(), ',', '.');
+        const auto digits =
+            std::count_if(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const bool short_form = std::regex_match(token, kShort) && digits >= 1 && digits <= 15 &&
+                                (comma == ',' || line.find(',') == std::string::npos);
+        double value = 0.0;
+        const bool accepted = parse_short_decimal(line, comma, value);
+        expect(accepted == short_form, [&] {
+            return "parse_short_decimal " + std::string(accepted ? "accepts" : "refuses") + " \"" +
+                   escaped(line) + "\" with the point " + comma;
+        });
+        if (!accepted || !short_form) continue;
+        const double wanted = c_locale_strtod(token);
+        expect(std::bit_cast<std::uint64_t>(value) == std::bit_cast<std::uint64_t>(wanted), [&] {
+            char text[160];
+            std::snprintf(text, sizeof text, "%a instead of %a for \"", value, wanted);
+            return text + escaped(line) + "\" with the point " + comma;
+        });
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -230,5 +260,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string line(reinterpret_cast<const char*>(data), std::min(size, kMaxLineLength));
     check_real(line);
     check_integer(line);
+    check_short_decimal(line);
     return 0;
 }

@@ -59,40 +59,9 @@ double signed_value(bool negative, double magnitude) {
 // converter (such as strtod_l in a C locale) is needed. The standard itself promises only one of
 // the two nearest doubles; the tests hold the library to the nearest one at ties and near them,
 // against an exact reference.
-namespace {
-
-// The common token of a table or a typed line, "[-+]digits[.digits]" with at most 15 digits in all:
-// the digits as one integer below 2^53 over a power of ten up to 10^15, both exact, so that one
-// division gives the correctly rounded value, as the general route below would. Read straight from
-// the text; false for any other token, which the general route then takes. (A bool and the value
-// apart: an optional copied whole stalls on the store of its two parts.)
-bool short_decimal(std::string_view token, double& value) {
-    constexpr std::size_t kMostDigits = 15;
-    static constexpr std::array<double, kMostDigits + 1> kPowers = {
-        1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const char* p = token.data();
-    const char* const end = p + token.size();
-    const bool negative = p != end && *p == '-';
-    if (p != end && (*p == '-' || *p == '+')) ++p;
-    std::uint64_t integer = 0;
-    std::size_t digits = 0;
-    for (; p != end && is_decimal_digit(*p); ++p, ++digits)
-        integer = integer * 10 + static_cast<std::uint64_t>(*p - '0');
-    std::size_t decimals = 0;
-    if (p != end && *p == '.') {
-        for (++p; p != end && is_decimal_digit(*p); ++p, ++decimals)
-            integer = integer * 10 + static_cast<std::uint64_t>(*p - '0');
-    }
-    if (p != end || digits + decimals == 0 || digits + decimals > kMostDigits) return false;
-    value = signed_value(negative, static_cast<double>(integer) / kPowers[decimals]);
-    return true;
-}
-
-}  // namespace
-
 std::optional<double> parse_real(std::string_view token) {
     if (!is_token_length(token)) return std::nullopt;
-    if (double value = 0; short_decimal(token, value)) return value;
+    if (double value = 0; parse_short_decimal(token, '.', value)) return value;
 
     std::size_t pos = 0;
     const std::size_t size = token.size();

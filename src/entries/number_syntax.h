@@ -5,6 +5,7 @@
 // including an empty or longer text; a byte of 128 or more is never part of a number.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -24,6 +25,39 @@ inline constexpr std::size_t kMaxNumberTokenLength = 255;
 // double becomes a subnormal or a zero of the token's sign; a value beyond the largest double
 // becomes an infinity of the token's sign. Never a NaN. Independent of the locale.
 std::optional<double> parse_real(std::string_view token);
+
+// The common token of a table or a typed line, "[-+]digits[.digits]" with at most 15 digits in
+// all, read straight from the text: true with the value parse_real gives it, false for any other
+// token (parse_real then takes the general route). `comma` is a second byte read as the point ('.'
+// for none): the value is then the one of the token with its comma made a point. The digits are one
+// integer below 2^53 over a power of ten up to 10^15, both exact, so that one division gives the
+// correctly rounded value. Inline, since the table mode calls it for every entry of every row. (A
+// bool and the value apart: an optional copied whole stalls on the store of its two parts.)
+inline bool parse_short_decimal(std::string_view token, char comma, double& value) {
+    constexpr std::size_t kMostDigits = 15;
+    static constexpr std::array<double, kMostDigits + 1> kPowers = {
+        1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const auto digit = [](char c) { return static_cast<unsigned>(c) - unsigned{'0'}; };
+    const char* p = token.data();
+    const char* const end = p + token.size();
+    const bool negative = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+')) ++p;
+    std::uint64_t integer = 0;
+    const char* const first = p;
+    for (; p != end && digit(*p) < 10; ++p)
+        integer = integer * 10 + digit(*p);
+    const char* const point = p;
+    if (p != end && (*p == '.' || *p == comma)) {
+        for (++p; p != end && digit(*p) < 10; ++p)
+            integer = integer * 10 + digit(*p);
+    }
+    const auto decimals = static_cast<std::size_t>(p - point) - (p != point ? 1U : 0U);
+    const auto digits = static_cast<std::size_t>(point - first) + decimals;
+    if (p != end || digits == 0 || digits > kMostDigits) return false;
+    const double magnitude = static_cast<double>(integer) / kPowers[decimals];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
 
 // The signed 32-bit value of an integer token; nullopt when the token is not an integer or does
 // not fit in 32 bits.

@@ -1,5 +1,7 @@
 #include "table/table_format.h"
 
+#include "text/byte_scan.h"
+
 namespace effrad {
 
 char separator_of(std::string_view line, bool header) {
@@ -41,27 +43,31 @@ void decide_output(TableFormat& format, TableOutput output) {
 }
 
 QuoteState quote_state_after(std::string_view text, char separator, QuoteState state) {
-    for (const char c : text) {
+    // Only quotes and separators change the state but for the first other byte after the start of
+    // a field or after a quote in a quoted field (which make the field unquoted), and any more of
+    // them after it change nothing: the search stops at quotes and separators alone.
+    const auto after_others = [](QuoteState before) {
+        return before == QuoteState::Quoted ? QuoteState::Quoted : QuoteState::Unquoted;
+    };
+    std::size_t next = 0;  // the byte after the last quote or separator
+    for_each_in_set(text, ByteSet{'"', separator, '"', separator}, [&](std::size_t at) {
+        if (at > next) state = after_others(state);
+        next = at + 1;
+        const bool quote = text[at] == '"';
         switch (state) {
             case QuoteState::FieldStart:
-                state = c == '"'         ? QuoteState::Quoted
-                        : c == separator ? QuoteState::FieldStart
-                                         : QuoteState::Unquoted;
+            case QuoteState::QuoteInQuoted:
+                state = quote ? QuoteState::Quoted : QuoteState::FieldStart;
                 break;
             case QuoteState::Unquoted:
-                if (c == separator) state = QuoteState::FieldStart;
+                if (!quote) state = QuoteState::FieldStart;
                 break;
             case QuoteState::Quoted:
-                if (c == '"') state = QuoteState::QuoteInQuoted;
-                break;
-            case QuoteState::QuoteInQuoted:
-                state = c == '"'         ? QuoteState::Quoted
-                        : c == separator ? QuoteState::FieldStart
-                                         : QuoteState::Unquoted;
+                if (quote) state = QuoteState::QuoteInQuoted;
                 break;
         }
-    }
-    return state;
+    });
+    return text.size() > next ? after_others(state) : state;
 }
 
 }  // namespace effrad

@@ -1,6 +1,8 @@
 #include "table/table_reader.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -25,6 +27,28 @@ std::string_view trim(std::string_view text, bool tabs) {
     return text;
 }
 
+// Appends `number` in decimal digits.
+void append_decimal(std::string& out, std::size_t number) {
+    char digits[24];
+    const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), number);
+    out.append(std::begin(digits), end);
+}
+
+// Stores a value that parse_short_decimal read from a field when check_data_entry would accept
+// it, as check_data_entry and store_entry would: a real within its row's bounds, the latitude
+// within -90..90 as its whole degree. False, storing nothing, for a value it would refuse.
+bool store_short_decimal(const EntryRow& row, double value, Entries& entries) {
+    if (row.real != nullptr) {
+        if (!within_range(row, value)) return false;
+        entries.*row.real = value;
+        return true;
+    }
+    const auto degree = convert_latitude_value(value);
+    if (!degree) return false;
+    entries.*row.integer = *degree;
+    return true;
+}
+
 }  // namespace
 
 // The fields of a line: views into the line, or into strings of its own for fields that were
@@ -35,9 +59,9 @@ public:
     // module reads them: a quote opens a field only as its first character, "" inside is a
     // quote, and what follows the closing quote up to the separator is part of the field. False
     // when a quote is not closed; `fields` then holds the fields before it. The views last until
-    // the next split and as long as the line.
+    // the next split and as long as the line. `quotes` false: the caller knows the line has none.
     bool split(std::string_view line, const TableFormat& format,
-               std::vector<std::string_view>& fields) {
+               std::vector<std::string_view>& fields, bool quotes = true) {
         fields.clear();
         owned_ = 0;
         marks_.clear();
@@ -56,15 +80,10 @@ public:
             constexpr ByteSet kQuote{'"', '"', '"', '"'};
             // Most lines have neither quotes nor escapes: every separator ends a field.
             const char special = format.quoting ? '"' : format.escapes ? '\\' : separator;
-            if (special == separator ||
+            if (special == separator || (special == '"' && !quotes) ||
                 find_in_set(line, ByteSet{special, special, special, special}) ==
                     std::string_view::npos) {
-                std::size_t start = 0;
-                for_each_in_set(line, separators, [&](std::size_t at) {
-                    fields.push_back(line.substr(start, at - start));
-                    start = at + 1;
-                });
-                fields.push_back(line.substr(start));
+                split_at(line, separators, fields);
                 return true;
             }
             for (;;) {
@@ -95,6 +114,11 @@ public:
                     fields.emplace_back();
                     if (rest == line.size()) break;
                     line.remove_prefix(rest + 1);
+                    // A quoted station name, as a rule, and no quote after it.
+                    if (!format.escapes && find_in_set(line, kQuote) == std::string_view::npos) {
+                        split_at(line, separators, fields);
+                        break;
+                    }
                     continue;
                 }
                 const std::size_t end = std::min(find_in_set(line, separators), line.size());
@@ -118,6 +142,17 @@ public:
     }
 
 private:
+    // Appends the fields of `line` that every separator ends.
+    static void split_at(std::string_view line, ByteSet separators,
+                         std::vector<std::string_view>& fields) {
+        std::size_t start = 0;
+        for_each_in_set(line, separators, [&](std::size_t at) {
+            fields.emplace_back(line.data() + start, at - start);
+            start = at + 1;
+        });
+        fields.emplace_back(line.data() + start, line.size() - start);
+    }
+
     // \t \n \r \\ as TSV writes them; any other backslash is itself.
     static void unescape(std::string_view field, std::string& out) {
         for (std::size_t i = 0; i < field.size(); ++i) {
@@ -336,6 +371,7 @@ const TableRow* TableReader::next() {
         }
         if (static_cast<std::size_t>(number_) <= options_.skip) continue;
         Record record = read->too_long ? Record::TooLong : Record::Whole;
+        bool quotes = true;  // whether the record may hold a quote
         if (read->too_long) {
             long_row_->hand(read->end);
             if (quoting != 0) record = read_record(line, read->end, quoting, true);
@@ -353,10 +389,12 @@ const TableRow* TableReader::next() {
             // Where quotes are read, a quoted field may hold line ends: the record goes on.
             const char separator =
                 started_ ? quoting : separator_of(trim(line, false), options_.header);
-            if ((separator == ',' || separator == ';') &&
-                line.find('"') != std::string_view::npos) {
-                record = read_record(line, read->end, separator, false);
-                if (!refusal_.empty()) return nullptr;
+            if (separator == ',' || separator == ';') {
+                quotes = line.find('"') != std::string_view::npos;
+                if (quotes) {
+                    record = read_record(line, read->end, separator, false);
+                    if (!refusal_.empty()) return nullptr;
+                }
             }
         }
         if (record == Record::Whole && !started_) {
@@ -373,7 +411,7 @@ const TableRow* TableReader::next() {
             }
         }
         started_ = true;
-        read_row(line, record);
+        read_row(line, record, quotes);
         return &row_;
     }
     started_ = true;
@@ -570,7 +608,7 @@ void TableReader::decide_decimal() {
     format.decimal = point && !comma ? '.' : ',';
 }
 
-void TableReader::read_row(std::string_view line, Record record) {
+void TableReader::read_row(std::string_view line, Record record, bool quotes) {
     row_.line = first_;
     row_.header = false;
     row_.problems.clear();
@@ -590,7 +628,7 @@ void TableReader::read_row(std::string_view line, Record record) {
         place_unsplit(false, true);
         return;
     }
-    const bool split = splitter_->split(line, format, split_);
+    const bool split = splitter_->split(line, format, split_, quotes);
     if (!split || record == Record::OpenAtEnd) {
         row_.problems.push_back({RowReason::OpenQuote, where() + ": кавычка не закрыта"});
         place_unsplit(true, line.empty());
@@ -611,8 +649,16 @@ void TableReader::read_row(std::string_view line, Record record) {
 
     Entries entries;
     bool valid = true;
+    // Where ';' separates the fields, a comma in a value is its point.
+    const char comma = format.separator == ';' ? ',' : '.';
     for (const std::size_t k : order_) {  // in the order of the columns
         const std::size_t column = layout_.entry_column[k];
+        // Most values are short decimals within their range, with nothing around them to trim:
+        // taken as they are. Anything else goes the whole way below, which gives the same value.
+        if (double number = 0; parse_short_decimal(row_.fields[column], comma, number) &&
+                               store_short_decimal(kEntryRows[k], number, entries)) {
+            continue;
+        }
         std::string_view value = trim(row_.fields[column], format.separator != '\t');
         if (format.separator == ';' && value.find(',') != std::string_view::npos) {
             decimal_ = value;
@@ -625,12 +671,34 @@ void TableReader::read_row(std::string_view line, Record record) {
             continue;
         }
         valid = false;
-        std::string message = where() + ", столбец " + std::to_string(column + 1) + " (" +
-                              std::string(kEntryRows[k].name) + "): ";
-        append_cp866_as_utf8(message, checked.message);
+        std::string message = entry_problem(column, k, checked.message);
         row_.problems.push_back({reason_of(checked.message), std::move(message)});
     }
     if (valid) row_.entries = entries;
+}
+
+// What a refused value is told: where it is, and the entry table's message. Built in one string,
+// apart from read_row: a file of refused rows makes one a row.
+std::string TableReader::entry_problem(std::size_t column, std::size_t k, std::string_view cp866) {
+    std::string message;
+    message.reserve(64 + 2 * cp866.size());
+    message += std::string_view("строка ");
+    append_decimal(message, static_cast<std::size_t>(first_));
+    message += std::string_view(", столбец ");
+    append_decimal(message, column + 1);
+    message += std::string_view(" (");
+    message += kEntryRows[k].name;
+    message += std::string_view("): ");
+    message += utf8_of(cp866);
+    return message;
+}
+
+std::string_view TableReader::utf8_of(std::string_view cp866) {
+    for (const auto& [from, text] : utf8_messages_) {
+        if (from == cp866) return text;
+    }
+    utf8_messages_.emplace_back(cp866, utf8_message(cp866));
+    return utf8_messages_.back().second;
 }
 
 // A row whose fields cannot be told apart keeps the columns its header places: those before the

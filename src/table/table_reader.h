@@ -122,8 +122,14 @@ private:
     enum class Record { Whole, TooLong, OpenAtEnd };
     // `too_long`: the current line was too long to keep, and long_row_ followed it.
     Record read_record(std::string_view& line, std::string_view end, char separator, bool too_long);
-    void read_row(std::string_view line, Record record);
+    // `quotes` false: the line is known to hold no quote.
+    void read_row(std::string_view line, Record record, bool quotes);
     void place_unsplit(bool split_failed, bool too_long);
+    // What the value of entry k in column `column` is told: where it is, and `cp866`.
+    std::string entry_problem(std::size_t column, std::size_t k, std::string_view cp866);
+    // An entry table's message (CP866) in UTF-8, made once for each message: valid until the
+    // next call.
+    std::string_view utf8_of(std::string_view cp866);
 
     LineSource lines_;
     TableInput options_;
@@ -134,6 +140,8 @@ private:
     class LongRow;
     std::unique_ptr<LongRow> long_row_;
     std::vector<std::string_view> split_;
+    // The entry table's messages met so far: each in CP866 and in UTF-8.
+    std::vector<std::pair<std::string, std::string>> utf8_messages_;
     std::string decoded_;          // a line in a single-byte encoding, as UTF-8
     std::string decimal_;          // a value with its decimal comma made a point
     std::string record_;           // a record of several lines, as UTF-8

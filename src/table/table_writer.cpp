@@ -29,12 +29,12 @@ void copy_field(char* to, const char* from, std::size_t n) {
 }
 
 // Appends the fields with `separator` between them, and `line_end` (what follows the fields, the
-// line end last): the whole row in one piece, searched once. The indexes of the fields that hold a
-// byte of `specials` (the separators put between the fields do not count) go to `flagged`; those
-// fields, and the ones after them, the caller writes again as its format has them, from the
-// offset returned.
+// line end last): the whole row in one piece, searched once. The indexes of the fields that hold
+// `separator` or a byte of `others` (the separators put between the fields do not count) go to
+// `flagged`; the caller writes those fields again as its format has them, from the offset
+// returned, where the first of them starts.
 std::size_t append_joined(std::string& out, std::span<const std::string_view> fields,
-                          char separator, std::string_view line_end, ByteSet specials,
+                          char separator, std::string_view line_end, ByteSet others,
                           std::vector<std::size_t>& flagged) {
     flagged.clear();
     const std::size_t start = out.size();
@@ -48,11 +48,20 @@ std::size_t append_joined(std::string& out, std::span<const std::string_view> fi
         copy_field(at, fields[i].data(), fields[i].size());
         at += fields[i].size();
     }
-    std::memcpy(at, line_end.data(), line_end.size());
+    copy_field(at, line_end.data(), line_end.size());
     if (fields.empty()) return start;
+    // Most rows hold no byte of `others`, and no separators but the ones put between the fields:
+    // two searches without a stop at each separator tell.
+    const std::string_view row(out.data() + start, size);
+    const ByteSet separators{separator, separator, separator, separator};
+    if (find_in_set(row, others) == std::string_view::npos &&
+        count_in_set(row, separators) == fields.size() - 1) {
+        return start;
+    }
     std::size_t k = 0;                   // the field the search is in
     std::size_t end = fields[0].size();  // where it ends in the row: its separator's place
-    for_each_in_set(std::string_view(out.data() + start, size), specials, [&](std::size_t p) {
+    const ByteSet specials{separator, others.a, others.b, others.c};
+    for_each_in_set(row, specials, [&](std::size_t p) {
         while (p > end) {
             ++k;
             end += 1 + fields[k].size();
@@ -64,7 +73,6 @@ std::size_t append_joined(std::string& out, std::span<const std::string_view> fi
     std::size_t offset = start;
     for (std::size_t i = 0; i < flagged.front(); ++i)
         offset += fields[i].size() + 1;
-    out.resize(offset);
     return offset;
 }
 
@@ -83,8 +91,9 @@ public:
     void append_row(std::string& out, std::span<const std::string_view> fields,
                     std::string_view plain) const override {
         const std::string_view end = row_end(plain, line_end_, end_);
-        append_joined(out, fields, '\t', end, kSpecials, flagged_);
+        const std::size_t offset = append_joined(out, fields, '\t', end, kOthers, flagged_);
         if (flagged_.empty()) return;
+        out.resize(offset);
         for (std::size_t i = flagged_.front(); i < fields.size(); ++i) {
             if (i > flagged_.front()) out += '\t';
             append_field(out, fields[i]);
@@ -98,6 +107,7 @@ private:
     }
 
     static constexpr ByteSet kSpecials{'\t', '\n', '\r', '\\'};
+    static constexpr ByteSet kOthers{'\n', '\r', '\\', '\\'};  // the specials but the tab
 
     // A field with no tab, LF, CR or backslash (most of them) is copied whole.
     static void append_field(std::string& out, std::string_view field) {
@@ -131,14 +141,21 @@ public:
 
     void append_row(std::string& out, std::span<const std::string_view> fields,
                     std::string_view plain) const override {
-        const std::string_view end = row_end(plain, line_end_, end_);
-        append_joined(out, fields, separator_, end, specials_, flagged_);
+        const std::size_t offset = append_joined(out, fields, separator_,
+                                                 row_end(plain, line_end_, end_), kOthers, flagged_);
         if (flagged_.empty()) return;
+        // From the first field to be quoted to the last one, written again; what follows in the
+        // row (the separator after it, the fields after it, the line end) stays as it was joined.
+        std::size_t tail = offset;
+        for (std::size_t i = flagged_.front(); i <= flagged_.back(); ++i)
+            tail += fields[i].size() + (i > flagged_.front() ? 1 : 0);
+        tail_.assign(out, tail);
+        out.resize(offset);
         auto next_flagged = flagged_.begin();
-        for (std::size_t i = flagged_.front(); i < fields.size(); ++i) {
+        for (std::size_t i = flagged_.front(); i <= flagged_.back(); ++i) {
             if (i > flagged_.front()) out += separator_;
             const std::string_view field = fields[i];
-            if (next_flagged == flagged_.end() || *next_flagged != i) {
+            if (*next_flagged != i) {
                 out.append(field);
                 continue;
             }
@@ -153,15 +170,17 @@ public:
             }
             out += '"';
         }
-        out += end;
+        out += tail_;
     }
 
 private:
     char separator_;
     std::string_view line_end_;
-    ByteSet specials_{separator_, '"', '\r', '\n'};
+    // What a field is quoted for, with the separator.
+    static constexpr ByteSet kOthers{'"', '\r', '\n', '\n'};
     mutable std::string end_;
     mutable std::vector<std::size_t> flagged_;
+    mutable std::string tail_;  // the row after its last field to be quoted
 };
 
 // For a terminal: each field with its control characters escaped, then written as the format has

@@ -1,5 +1,7 @@
 // Searches of text for a few bytes, sixteen bytes at a time where the processor has SSE2 (every
-// x86-64), eight at a time in a 64-bit word elsewhere (ARM64, WebAssembly). The table mode runs
+// x86-64; a text of sixteen bytes or more ends with the sixteen that end it, the bytes searched
+// already shifted out of their mask), eight at a time in a 64-bit word elsewhere (ARM64,
+// WebAssembly). The table mode runs
 // them over every field of every row: for separators, quotes and line ends, and for the bytes that
 // leave ASCII. The plain byte-by-byte forms give the same answers and are kept for comparison.
 #pragma once
@@ -152,7 +154,12 @@ inline std::size_t find_in_set(std::string_view text, ByteSet set, std::size_t f
         const unsigned mask = lanes.matches(text.data() + i);
         if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
     }
-    return find_in_set_words(text, set, i);
+    if (i >= text.size()) return std::string_view::npos;
+    if (text.size() < 16) return find_in_set_words(text, set, i);
+    // The last bytes in the sixteen that end the text, those before `i` shifted out.
+    const unsigned mask = lanes.matches(text.data() + text.size() - 16) >> (i + 16 - text.size());
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+    return std::string_view::npos;
 #else
     return find_in_set_words(text, set, from);
 #endif
@@ -169,7 +176,14 @@ inline std::size_t count_in_set(std::string_view text, ByteSet set) {
             ++count;
         }
     }
-    return count + count_in_set_words(text.substr(i), set);
+    if (i == text.size()) return count;
+    if (text.size() < 16) return count_in_set_words(text, set);
+    // The last bytes in the sixteen that end the text, those counted already shifted out.
+    for (unsigned mask = lanes.matches(text.data() + text.size() - 16) >> (i + 16 - text.size());
+         mask != 0; mask &= mask - 1) {
+        ++count;
+    }
+    return count;
 #else
     return count_in_set_words(text, set);
 #endif
@@ -212,7 +226,16 @@ void for_each_in_set(std::string_view text, ByteSet set, Found found) {
             found(i + static_cast<std::size_t>(std::countr_zero(mask)));
         }
     }
-    for_each_in_set_words(text, set, found, i);
+    if (i == text.size()) return;
+    if (text.size() < 16) {
+        for_each_in_set_words(text, set, found, 0);
+        return;
+    }
+    // The last bytes in the sixteen that end the text, those visited already shifted out.
+    for (unsigned mask = lanes.matches(text.data() + text.size() - 16) >> (i + 16 - text.size());
+         mask != 0; mask &= mask - 1) {
+        found(i + static_cast<std::size_t>(std::countr_zero(mask)));
+    }
 #else
     for_each_in_set_words(text, set, found, 0);
 #endif
@@ -220,13 +243,21 @@ void for_each_in_set(std::string_view text, ByteSet set, Found found) {
 
 inline std::size_t find_non_ascii(std::string_view text, std::size_t from = 0) {
 #if defined(__SSE2__)
+    const auto high_bits = [&](std::size_t at) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        return static_cast<unsigned>(_mm_movemask_epi8(chunk));
+    };
     std::size_t i = from;
     for (; i + 16 <= text.size(); i += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(chunk));
+        const unsigned mask = high_bits(i);
         if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
     }
-    return find_non_ascii_words(text, i);
+    if (i >= text.size()) return std::string_view::npos;
+    if (text.size() < 16) return find_non_ascii_words(text, i);
+    // The last bytes in the sixteen that end the text, those before `i` shifted out.
+    const unsigned mask = high_bits(text.size() - 16) >> (i + 16 - text.size());
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+    return std::string_view::npos;
 #else
     return find_non_ascii_words(text, from);
 #endif

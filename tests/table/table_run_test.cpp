@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "dialogue/dialogue.h"
+#include "entries/entry_table.h"
 #include "model/effective_radiation.h"
 #include "support/memory_streams.h"
 #include "support/recording_console.h"
+#include "text/fixed_point.h"
 
 namespace effrad {
 namespace {
@@ -173,6 +175,126 @@ TEST(Table, AgreesWithTheDialogue) {
     for (const auto& row : rows) {
         ASSERT_TRUE(std::getline(lines, line));
         EXPECT_EQ(line.substr(line.rfind('\t') + 1), dialogue_result(row)) << line;
+    }
+}
+
+// Every value of a row is what the entry table makes of its field, however the reader comes to
+// it (the common short decimal straight from the field, anything else the whole way): values at
+// and past each entry's bounds, the lengths and forms of the short decimals and their neighbours,
+// blanks, decimal commas where ';' separates the fields and commas where they are none. An accepted
+// value gives the flux of the entries check_data_entry and store_entry make, a refused one
+// check_data_entry's message.
+TEST(Table, EachValueIsWhatTheEntryTableMakesOfIt) {
+    const std::vector<std::string> tokens = {"-30",
+                                             "-30.0",
+                                             "-30.000000000001",
+                                             "-30.1",
+                                             "50",
+                                             "+50",
+                                             "50.00000000001",
+                                             "-50",
+                                             "200",
+                                             "200.5",
+                                             "0",
+                                             "-0",
+                                             "+0",
+                                             "1",
+                                             "1.0",
+                                             "1.01",
+                                             "0.5",
+                                             ".5",
+                                             "5.",
+                                             "-.5",
+                                             "0.",
+                                             ".",
+                                             "-",
+                                             "+",
+                                             "",
+                                             "NA",
+                                             "nan",
+                                             "90",
+                                             "-90",
+                                             "90.01",
+                                             "-90.5",
+                                             "89.999",
+                                             "55.75",
+                                             "-33.9",
+                                             "$2A",
+                                             "0x10",
+                                             "%101",
+                                             "&17",
+                                             "046",
+                                             "1e1",
+                                             "1E-1",
+                                             "1.2.3",
+                                             "--1",
+                                             "1-",
+                                             "+-1",
+                                             " 12.5",
+                                             "12.5 ",
+                                             " 0.3 ",
+                                             "12 .5",
+                                             "123456789012345",
+                                             "1234567890123456",
+                                             "0.00000000000001",
+                                             "0.000000000000001",
+                                             "0.0000000000000001",
+                                             "000000000000046",
+                                             "0000000000000046",
+                                             "4.5e0",
+                                             "\xd0\x9c",
+                                             "1,5",
+                                             "0,65",
+                                             "-12,25",
+                                             "1,2,3",
+                                             ",5",
+                                             "5,"};
+    const std::vector<std::string> defaults = {"10", "5.5", "0.5", "55", "12", "0.95"};
+    for (const char separator : {',', ';', '\t'}) {
+        for (std::size_t k = 0; k < kEntryCount; ++k) {
+            for (const std::string& token : tokens) {
+                std::string input = "T,Td,n,lat,T0,eps\n";
+                std::replace(input.begin(), input.end(), ',', separator);
+                for (std::size_t i = 0; i < kEntryCount; ++i) {
+                    std::string field = i == k ? token : defaults[i];
+                    if (separator == ',' && field.find(',') != std::string::npos)
+                        field = std::string(1, '"').append(field) += '"';  // no decimal comma
+                    if (separator == ';' && i != k)
+                        std::replace(field.begin(), field.end(), '.', ',');
+                    input += (i > 0 ? std::string(1, separator) : "") + field;
+                }
+                input += '\n';
+                SCOPED_TRACE(input);
+                // What the entry table makes of the field, trimmed and its commas made points.
+                std::string value = token;
+                value.erase(0, value.find_first_not_of(' '));
+                value.erase(value.find_last_not_of(' ') + 1);
+                if (separator == ';') std::replace(value.begin(), value.end(), ',', '.');
+                const CheckedEntry checked = check_data_entry(kEntryRows[k], value);
+                const Outcome outcome = table(input);
+                if (!checked.value) {
+                    EXPECT_EQ(outcome.status, 1);
+                    EXPECT_NE(outcome.errors.find(utf8_message(checked.message)),
+                              std::string::npos);
+                    EXPECT_EQ(outcome.out.substr(outcome.out.size() - 2),
+                              std::string(1, separator) + "\n");
+                    continue;
+                }
+                Entries entries;
+                for (std::size_t i = 0; i < kEntryCount; ++i) {
+                    const double number = i == k ? *checked.value : std::stod(defaults[i]);
+                    store_entry(kEntryRows[i], number, entries);
+                }
+                char flux[kTwoDecimalsRoom];
+                std::string expected(
+                    flux, format_two_decimals(flux, compute_effective_radiation(entries).F0));
+                if (separator == ';') std::replace(expected.begin(), expected.end(), '.', ',');
+                EXPECT_EQ(outcome.status, 0) << outcome.errors;
+                ASSERT_GE(outcome.out.size(), expected.size() + 2);
+                EXPECT_EQ(outcome.out.substr(outcome.out.size() - expected.size() - 2),
+                          std::string(1, separator) + expected + "\n");
+            }
+        }
     }
 }
 
@@ -441,6 +563,10 @@ TEST(Table, PassThroughFieldsComeBackAsTheyWent) {
          TableOptions::Output::AsInput, "\" \"\"x\"\" \"," + values + ",95.78"},
         {"quoted without need: unquoted in the output", header + "\"Obninsk\"," + values,
          TableOptions::Output::AsInput, "Obninsk," + values + ",95.78"},
+        {"quoted fields among the others, the last before F too",
+         "a,T,b,Td,n,lat,T0,eps,c\n\"x,y\",20,q\"r,10,0.5,45,25,0.95,\"z,\"\"w\"\"\"",
+         TableOptions::Output::AsInput,
+         "\"x,y\",20,\"q\"\"r\",10,0.5,45,25,0.95,\"z,\"\"w\"\"\",95.78"},
         {"a quoted separator", header + "\"Москва, ВДНХ\"," + values, TableOptions::Output::Tsv,
          "Москва, ВДНХ\t20\t10\t0.5\t45\t25\t0.95\t95.78"},
         {"controls, C1 and DEL pass through", header + "a\x1b[1m\x7f\xc2\x9b\x07," + values,

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "text/utf8.h"
 
 namespace effrad {
 namespace {
@@ -36,6 +40,64 @@ TEST(TextEncoding, FindsTheFirstByteThatIsNotUtf8) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text));
         EXPECT_EQ(invalid_utf8_at(c.text), c.at);
+    }
+}
+
+// The first byte of `text` where no well-formed sequence starts, one sequence at a time.
+std::size_t invalid_utf8_one_by_one(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t size = utf8_sequence(text.substr(at)).size;
+        if (size == 0) return at;
+        at += size;
+    }
+    return std::string_view::npos;
+}
+
+// The check takes sixteen bytes at a time where they are ASCII and two-byte letters: every kind of
+// byte at every position of texts of such letters from 0 to 40 bytes long (the last sixteen
+// overlapping the ones before), and random texts, against the sequences read one by one.
+TEST(TextEncoding, FindsTheFirstFaultAtEveryPositionOfTwoByteText) {
+    std::vector<std::string> pieces = {"a",
+                                       "\xd0",
+                                       "\x9c",
+                                       "\xc2",
+                                       "\xdf",
+                                       "\xc1",
+                                       "\xc0",
+                                       "\xe0",
+                                       "\xe2\x82\xac",
+                                       "\xf0\x9f\x8c\xa7",
+                                       "\xed\xa0\x80",
+                                       "\xf5",
+                                       "\xff",
+                                       "\x80",
+                                       "\xbf",
+                                       "\x7f"};
+    pieces.emplace_back(1, '\0');
+    for (std::size_t size = 0; size <= 40; ++size) {
+        for (std::size_t phase = 0; phase < 2; ++phase) {
+            // "Ма" repeated, started on its lead or on a continuation byte, and in ASCII.
+            std::string cyrillic, ascii(size, 'x');
+            for (std::size_t i = 0; i < size; ++i)
+                cyrillic += "\xd0\x9c\xd0\xb0"[(i + phase) % 4];
+            for (const std::string& base : {cyrillic, ascii}) {
+                EXPECT_EQ(invalid_utf8_at(base), invalid_utf8_one_by_one(base)) << base;
+                for (std::size_t at = 0; at < size; ++at) {
+                    for (const std::string& piece : pieces) {
+                        const std::string text = base.substr(0, at) + piece + base.substr(at);
+                        ASSERT_EQ(invalid_utf8_at(text), invalid_utf8_one_by_one(text)) << text;
+                    }
+                }
+            }
+        }
+    }
+    std::mt19937_64 rng(0x07f8c0de);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        const std::size_t length = rng() % 80;
+        while (text.size() < length)
+            text += rng() % 8 == 0 ? pieces[rng() % pieces.size()] : rng() % 2 ? "\xd1\x8f" : "z";
+        ASSERT_EQ(invalid_utf8_at(text), invalid_utf8_one_by_one(text)) << text;
     }
 }
 
