@@ -9,7 +9,9 @@
 //                       the page learns of a worker that died outright (stopped by the browser,
 //                       out of memory) when the lock comes free before the run's end
 //   {type: 'piece', bytes, lines, output, messages, links}
-//       bytes, lines   of the file read so far (lines end with LF, CR LF or CR alone)
+//       bytes          of the file read so far
+//       lines          of the file the program has read so far, as it counts them (lines end
+//                      with LF, CR LF or CR alone)
 //       output         the next bytes of standard output (Uint8Array, possibly empty)
 //       messages       the next bytes of standard error
 //       links          for each write to standard error in `messages`, two numbers: where in all
@@ -72,46 +74,6 @@ class Gathered {
     }
 }
 
-// Counts the lines of a file given block by block, as the program ends them.
-class LineCounter {
-    constructor() {
-        this.lines = 0;
-        this.afterCr = false;
-        this.last = -1;  // the last byte seen
-    }
-
-    add(bytes) {
-        if (bytes.length === 0) return;
-        let lines = this.lines;
-        let afterCr = this.afterCr;
-        if (!afterCr && bytes.indexOf(13) < 0) {
-            // LF alone, found by the browser's own search.
-            for (let i = bytes.indexOf(10); i >= 0; i = bytes.indexOf(10, i + 1)) ++lines;
-            this.lines = lines;
-            this.last = bytes[bytes.length - 1];
-            return;
-        }
-        for (let i = 0; i < bytes.length; ++i) {
-            const byte = bytes[i];
-            if (byte === 10) {
-                if (!afterCr) ++lines;
-                afterCr = false;
-            } else {
-                if (byte === 13) ++lines;
-                afterCr = byte === 13;
-            }
-        }
-        this.lines = lines;
-        this.afterCr = afterCr;
-        if (bytes.length > 0) this.last = bytes[bytes.length - 1];
-    }
-
-    // With a last line that has no line end.
-    get total() {
-        return this.lines + (this.last >= 0 && this.last !== 10 && this.last !== 13 ? 1 : 0);
-    }
-}
-
 onmessage = async ({ data: { file, args, lock } }) => {
     // Held until the worker ends: never released by the run itself.
     if (lock && self.navigator.locks) {
@@ -124,7 +86,7 @@ onmessage = async ({ data: { file, args, lock } }) => {
         postMessage({ type: 'alive' });
     }
     const reader = new FileReaderSync();
-    const lines = new LineCounter();
+    let lines = 0;
     const output = new Gathered();
     const messages = new Gathered();
     let links = [];
@@ -135,7 +97,7 @@ onmessage = async ({ data: { file, args, lock } }) => {
 
     function handOver() {
         const piece = {
-            type: 'piece', bytes: offset, lines: lines.total,
+            type: 'piece', bytes: offset, lines,
             output: output.take(), messages: messages.take(), links: Float64Array.from(links),
         };
         links = [];
@@ -151,7 +113,6 @@ onmessage = async ({ data: { file, args, lock } }) => {
                         reader.readAsArrayBuffer(file.slice(offset, offset + kBlock)));
                     offset += block.length;
                     used = 0;
-                    lines.add(block);
                     handOver();
                 }
                 const piece = block.subarray(used, Math.min(block.length, used + size));
@@ -166,6 +127,9 @@ onmessage = async ({ data: { file, args, lock } }) => {
                 gathered.add(bytes);
                 if (output.length + messages.length >= kPiece) handOver();
             },
+            effradLines(read) {
+                lines = read;
+            },
             onExit(code) {
                 status = code;
             },
@@ -175,7 +139,7 @@ onmessage = async ({ data: { file, args, lock } }) => {
         module.callMain(['--table', '-', ...args]);
         handOver();
         if (status === null) throw new Error('the program did not end');
-        postMessage({ type: 'done', status, bytes: offset, lines: lines.total });
+        postMessage({ type: 'done', status, bytes: offset, lines });
     } catch (error) {
         // What was computed so far is the page's already, but for the last piece.
         let message = 'error';
