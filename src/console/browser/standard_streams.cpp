@@ -14,6 +14,11 @@
 #include <emscripten/em_js.h>
 #include <emscripten/emscripten.h>
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,8 +63,8 @@ private:
     int stream_;
 };
 
-// The lines of a stream read piece by piece, counted here rather than by the page's script: in a
-// loop the compiler turns into SIMD, a few times faster than the script's search.
+// The lines of a stream read piece by piece, counted here rather than by the page's script: sixteen
+// bytes at a time, several times faster than the script's search for line ends.
 class LineCount {
 public:
     void add(const unsigned char* bytes, std::size_t size) {
@@ -67,7 +72,21 @@ public:
         // Each CR ends a line, and each LF that does not follow a CR.
         std::size_t ends =
             (bytes[0] == '\r' ? 1U : 0U) + (bytes[0] == '\n' && !after_cr_ ? 1U : 0U);
-        for (std::size_t i = 1; i < size; ++i) {
+        std::size_t i = 1;
+#if defined(__wasm_simd128__)
+        const v128_t cr = wasm_i8x16_splat('\r');
+        const v128_t lf = wasm_i8x16_splat('\n');
+        for (; i + 16 <= size; i += 16) {
+            const v128_t here = wasm_v128_load(bytes + i);
+            const v128_t before = wasm_v128_load(bytes + i - 1);
+            const v128_t cr_here = wasm_i8x16_eq(here, cr);
+            const v128_t lf_alone =
+                wasm_v128_andnot(wasm_i8x16_eq(here, lf), wasm_i8x16_eq(before, cr));
+            ends += static_cast<std::size_t>(std::popcount(wasm_i8x16_bitmask(cr_here)) +
+                                             std::popcount(wasm_i8x16_bitmask(lf_alone)));
+        }
+#endif
+        for (; i < size; ++i) {
             ends +=
                 (bytes[i] == '\r' ? 1U : 0U) + (bytes[i] == '\n' && bytes[i - 1] != '\r' ? 1U : 0U);
         }
@@ -77,7 +96,9 @@ public:
         open_ = last != '\r' && last != '\n';
     }
 
-    double lines() const { return static_cast<double>(ended_ + (open_ ? 1U : 0U)); }
+    double lines() const {
+        return static_cast<double>(ended_ + (open_ ? 1U : 0U));
+    }
 
 private:
     std::uint64_t ended_ = 0;
