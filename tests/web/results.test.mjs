@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-    decimate, kShownMessages, readMessage, readTime, RunResults, splitFields, timeColumn,
+    decimate, kPreviewRows, kShownMessages, readMessage, readTime, RunResults, splitFields, timeColumn,
 } from '../../web/results.mjs';
 
 const utf8 = (text) => new TextEncoder().encode(text);
@@ -130,6 +130,54 @@ test('a line end inside a quoted field is part of its record in CSV and `;`, not
             const rows = starts.map((start, i) => new TextDecoder()
                 .decode(bytes.subarray(start, starts[i + 1] ?? bytes.length)));
             assert.equal(rows.join(''), output.slice(output.indexOf('\n') + 1), what);
+        }
+    }
+});
+
+test('rows past the preview, read in place, give what the first rows give', () => {
+    // Each output's rows ([text, F as written]) repeated well past the rows the preview splits,
+    // and read in pieces cut anywhere.
+    const cases = [
+        { name: 'TSV', header: 'station\tT\tTd\tn\tlat\tT0\teps\tF\n',
+          rows: [['5" snow\t20\t10\t0.5\t45\t25\t0.95\t95.78\n', '95.78'],
+                 ['a\\tb\t-30\t-30\t1\t90\t-50\t1\t-0.05\n', '-0.05'],
+                 ['x\t\t10\t0.5\t45\t25\t0.95\t\n', ''],
+                 ['y\t20\t10\t0.5\t45\t200\t0.95\t-1234567.80\n', '-1234567.80']] },
+        { name: 'excel', header: '\ufeffdate;T;Td;n;lat;T0;eps;F\r\n', time: 0,
+          rows: [['05.01.2024 06:00;-5,2;-9,8;0,3;55;-7,5;0,95;73,49\r\n', '73,49'],
+                 ['05.01.2024 07:00;20;10;2;55;-7,5;0,95;\r\n', ''],
+                 ['06.01.2024;-5,2;-9,8;0,3;55;-7,5;0,95;-0,00\r\n', '-0,00']] },
+        { name: 'CSV with quotes', header: 'station,T,Td,n,lat,T0,eps,F\n',
+          rows: [['"Москва\nВДНХ",20,10,0.5,45,25,0.95,95.78\n', '95.78'],
+                 ['27612,20,10,0.5,45,25,0.95,0.10\n', '0.10'],
+                 ['"a, ""b""\r\nc",20,10,0.5,45,25,0.95,\n', ''],
+                 ['Тикси,20,10,0.5,45,25,0.95,12345678901234.56\n', '12345678901234.56']] },
+        { name: '--full', header: 'T,Td,n,lat,T0,eps,F,F1,KT,KV,COB,KOB,F0\n',
+          rows: [['20,10,0.5,45,25,0.95,95.78,318.55,1.5,0.36,0.63,0.84,95.781234567890123\n',
+                  '95.78'],
+                 ['20,10,7,45,25,0.95,,,,,,,\n', '']] },
+    ];
+    for (const { name, header, rows, time = -1 } of cases) {
+        const repeats = Math.ceil((3 * kPreviewRows) / rows.length);
+        const all = Array.from({ length: repeats }, () => rows).flat();
+        // The last line without its line end.
+        const output = header + all.map(([text]) => text).join('').replace(/\r?\n$/, '');
+        const expected = all.map(([, f]) => (f === '' ? NaN : Number(f.replace(',', '.'))));
+        for (const size of [5, 4096, 1 << 20]) {
+            const results = read([[1, output]], size);
+            const what = `${name}, pieces of ${size}`;
+            assert.equal(results.rows, all.length, what);
+            assert.deepEqual(Array.from(results.f.view), expected, what);
+            assert.equal(results.timeColumn, time, what);
+            if (time >= 0) {
+                assert.equal(results.times.length, all.length, what);
+                assert.ok(results.times.view.every((t) => !Number.isNaN(t)), what);
+            }
+            const bytes = utf8(output);
+            const starts = Array.from(results.rowStarts.view);
+            const texts = starts.map((start, i) => new TextDecoder()
+                .decode(bytes.subarray(start, starts[i + 1] ?? bytes.length)));
+            assert.equal(texts.join(''), output.slice(header.length), what);
         }
     }
 });
