@@ -74,7 +74,64 @@ class Gathered {
     }
 }
 
-onmessage = async ({ data: { file, args, lock } }) => {
+// A worker runs the program once (it ends the module's runtime). The page starts it before a file
+// is chosen, so that the module is loaded and compiled by then; the run's state is the worker's.
+let file = null;
+const reader = new FileReaderSync();
+let lines = 0;
+const output = new Gathered();
+const messages = new Gathered();
+let links = [];
+let offset = 0;
+let block = new Uint8Array(0);
+let used = 0;
+let status = null;
+
+function handOver() {
+    const piece = {
+        type: 'piece', bytes: offset, lines,
+        output: output.take(), messages: messages.take(), links: Float64Array.from(links),
+    };
+    links = [];
+    postMessage(piece, [piece.output.buffer, piece.messages.buffer, piece.links.buffer]);
+}
+
+const made = createEffradTable({
+    effradRead(size) {
+        if (used === block.length) {
+            if (offset >= file.size) return new Uint8Array(0);
+            block = new Uint8Array(reader.readAsArrayBuffer(file.slice(offset, offset + kBlock)));
+            offset += block.length;
+            used = 0;
+            handOver();
+        }
+        const piece = block.subarray(used, Math.min(block.length, used + size));
+        used += piece.length;
+        return piece;
+    },
+    // `bytes`: a view of the program's memory, valid during the call.
+    effradWrite(stream, bytes) {
+        const gathered = stream === 1 ? output : messages;
+        if (!gathered.fits(bytes.length)) handOver();
+        if (stream !== 1) links.push(messages.total, output.total);
+        gathered.add(bytes);
+        if (output.length + messages.length >= kPiece) handOver();
+    },
+    effradLines(read) {
+        lines = read;
+    },
+    onExit(code) {
+        status = code;
+    },
+    print: (text) => console.log(text),
+    printErr: (text) => console.error(text),
+});
+// A failure to load is the run's, reported when it starts.
+made.catch(() => {});
+
+onmessage = async ({ data }) => {
+    const { args, lock } = data;
+    file = data.file;
     // Held until the worker ends: never released by the run itself.
     if (lock && self.navigator.locks) {
         await new Promise((held) => {
@@ -85,57 +142,8 @@ onmessage = async ({ data: { file, args, lock } }) => {
         });
         postMessage({ type: 'alive' });
     }
-    const reader = new FileReaderSync();
-    let lines = 0;
-    const output = new Gathered();
-    const messages = new Gathered();
-    let links = [];
-    let offset = 0;
-    let block = new Uint8Array(0);
-    let used = 0;
-    let status = null;
-
-    function handOver() {
-        const piece = {
-            type: 'piece', bytes: offset, lines,
-            output: output.take(), messages: messages.take(), links: Float64Array.from(links),
-        };
-        links = [];
-        postMessage(piece, [piece.output.buffer, piece.messages.buffer, piece.links.buffer]);
-    }
-
     try {
-        const module = await createEffradTable({
-            effradRead(size) {
-                if (used === block.length) {
-                    if (offset >= file.size) return new Uint8Array(0);
-                    block = new Uint8Array(
-                        reader.readAsArrayBuffer(file.slice(offset, offset + kBlock)));
-                    offset += block.length;
-                    used = 0;
-                    handOver();
-                }
-                const piece = block.subarray(used, Math.min(block.length, used + size));
-                used += piece.length;
-                return piece;
-            },
-            // `bytes`: a view of the program's memory, valid during the call.
-            effradWrite(stream, bytes) {
-                const gathered = stream === 1 ? output : messages;
-                if (!gathered.fits(bytes.length)) handOver();
-                if (stream !== 1) links.push(messages.total, output.total);
-                gathered.add(bytes);
-                if (output.length + messages.length >= kPiece) handOver();
-            },
-            effradLines(read) {
-                lines = read;
-            },
-            onExit(code) {
-                status = code;
-            },
-            print: (text) => console.log(text),
-            printErr: (text) => console.error(text),
-        });
+        const module = await made;
         module.callMain(['--table', '-', ...args]);
         handOver();
         if (status === null) throw new Error('the program did not end');
