@@ -9,7 +9,7 @@
 //                       the page learns of a worker that died outright (stopped by the browser,
 //                       out of memory) when the lock comes free before the run's end
 //   {type: 'piece', bytes, lines, output, messages, links}
-//       bytes          of the file read so far
+//       bytes          of the file the program has read so far
 //       lines          of the file the program has read so far, as it counts them (lines end
 //                      with LF, CR LF or CR alone)
 //       output         the next bytes of standard output (Uint8Array, possibly empty)
@@ -24,8 +24,9 @@
 importScripts('effrad-table.js');
 
 // Read from the file at a time. Each read waits on the browser, so a read of a few megabytes
-// costs little more than one of 64 KiB.
-const kBlock = 1 << 22;
+// costs little more than one of 64 KiB, and fewer reads cost a little less (the progress shown is
+// of what the program has read, so a large block does not make it jump).
+const kBlock = 1 << 24;
 // Output and messages are handed over once they reach this size, and at each block read (larger
 // pieces cost fewer messages, but the page reads each in one task: at 512 KiB of messages that
 // took up to 280 ms).
@@ -89,7 +90,7 @@ let status = null;
 
 function handOver() {
     const piece = {
-        type: 'piece', bytes: offset, lines,
+        type: 'piece', bytes: offset - (block.length - used), lines,
         output: output.take(), messages: messages.take(), links: Float64Array.from(links),
     };
     links = [];
