@@ -283,6 +283,9 @@ function sameBytes(a, b) {
     return true;
 }
 
+// The rows of a run whose extremes are kept for the chart as they come.
+const kRunRows = 16;
+
 // How many rows the preview shows, how many message lines the page shows, how many reasons.
 export const kPreviewRows = 50;
 export const kShownMessages = 1000;
@@ -304,6 +307,11 @@ export class RunResults {
         this.computed = 0;
         this.rowStarts = new Numbers();  // each row's first byte in the output
         this.f = new Numbers();          // each row's F, NaN when empty
+        // For the chart, of each run of kRunRows rows as they come: the first row of its lowest F,
+        // of its highest, and its first row without one (-1: none).
+        this.runLow = new Numbers();
+        this.runHigh = new Numbers();
+        this.runRefused = new Numbers();
         this.times = new Numbers();      // each row's time (timeColumn >= 0)
         this.inOrder = true;                         // the times never go back
         this.reasonOfRow = new Numbers();  // index in reasons, -1: no message
@@ -437,6 +445,7 @@ export class RunResults {
         if (!Number.isNaN(f)) this.computed += 1;
         this.rowStarts.push(start);
         this.f.push(f);
+        this.addToRun(this.rows - 1, f);
         let reason = -1;
         if (Number.isNaN(f)) {
             for (const message of messages) {
@@ -455,6 +464,24 @@ export class RunResults {
                 messages: Number.isNaN(f) ? messages.map((message) => kDecoder.decode(message)) : [],
             });
         }
+    }
+
+    addToRun(row, f) {
+        if (row % kRunRows === 0) {
+            this.runLow.push(-1);
+            this.runHigh.push(-1);
+            this.runRefused.push(-1);
+        }
+        const run = this.runLow.length - 1;
+        if (Number.isNaN(f)) {
+            if (this.runRefused.values[run] < 0) this.runRefused.values[run] = row;
+            return;
+        }
+        const values = this.f.values;
+        const low = this.runLow.values[run];
+        if (low < 0 || f < values[low]) this.runLow.values[run] = row;
+        const high = this.runHigh.values[run];
+        if (high < 0 || f > values[high]) this.runHigh.values[run] = row;
     }
 
     // The F of a row without quotes, found from its end: every row has the header's fields.
@@ -486,13 +513,18 @@ export class RunResults {
 // The points drawn for `results`, at most about 4 per column of a chart `width` pixels wide: in each
 // run of rows the rows of the smallest and the largest F, and the first row without a result.
 // Returns the x values, F (null where none), the marks of rows without a result (0 there, null
-// elsewhere) and each point's row.
+// elsewhere) and each point's row. The rows of a column are taken kRunRows at a time where they
+// can be, from what addLine kept of each run (a million rows' points are chosen at the end of a
+// run, when the page is waited for): the same rows as one by one.
 export function decimate(results, width) {
     const rows = results.rows;
     const f = results.f.values;
     const xs = results.byTime ? results.times.values : null;
     const x = (row) => (xs ? xs[row] / 1000 : row + 1);
     const per = Math.max(1, Math.ceil(rows / Math.max(1, width)));
+    const runLow = results.runLow.values;
+    const runHigh = results.runHigh.values;
+    const runRefused = results.runRefused.values;
     const px = [];
     const py = [];
     const pm = [];
@@ -508,14 +540,25 @@ export function decimate(results, width) {
         let low = -1;
         let high = -1;
         let refused = -1;
-        for (let row = first; row < end; ++row) {
+        for (let row = first; row < end;) {
+            if (row % kRunRows === 0 && row + kRunRows <= end) {  // a whole run at once
+                const run = row / kRunRows;
+                if (refused < 0) refused = runRefused[run];
+                const l = runLow[run];
+                if (l >= 0 && (low < 0 || f[l] < f[low])) low = l;
+                const h = runHigh[run];
+                if (h >= 0 && (high < 0 || f[h] > f[high])) high = h;
+                row += kRunRows;
+                continue;
+            }
             const value = f[row];
             if (Number.isNaN(value)) {
                 if (refused < 0) refused = row;
-                continue;
+            } else {
+                if (low < 0 || value < f[low]) low = row;
+                if (high < 0 || value > f[high]) high = row;
             }
-            if (low < 0 || value < f[low]) low = row;
-            if (high < 0 || value > f[high]) high = row;
+            ++row;
         }
         const chosen = [low, high, refused].filter((row, i, all) => row >= 0 && all.indexOf(row) === i)
             .sort((a, b) => a - b);

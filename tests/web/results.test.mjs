@@ -229,6 +229,44 @@ test('fields, times and messages as read', () => {
     for (const [text, expected] of messages) assert.deepEqual(readMessage(text), expected, text);
 });
 
+test('decimation chooses the rows that a choice row by row chooses, whatever the columns', () => {
+    // Few distinct values (ties: the first of them counts), runs of rows without F, a row count
+    // that is no multiple of anything.
+    const values = [];
+    for (let i = 0; i < 12345; ++i) {
+        const refused = (i % 1000 >= 300 && i % 1000 < 340) || i % 37 === 3;
+        values.push(refused ? '' : String((((i * 7919) % 13) - 6) / 4));
+    }
+    const results = new RunResults();
+    const output = ['T\tTd\tn\tlat\tT0\teps\tF', ...values.map((v) => `1\t2\t0\t4\t5\t1\t${v}`)];
+    results.add({ output: utf8(output.join('\n') + '\n'), messages: new Uint8Array(), links: [] });
+    results.finish();
+    const f = values.map((v) => (v === '' ? NaN : Number(v)));
+    for (const width of [1, 2, 3, 7, 16, 17, 100, 771, 12344, 12345, 100000]) {
+        const per = Math.max(1, Math.ceil(f.length / width));
+        const rows = [];
+        for (let first = 0; first < f.length; first += per) {
+            let low = -1;
+            let high = -1;
+            let refused = -1;
+            for (let row = first; row < Math.min(f.length, first + per); ++row) {
+                if (Number.isNaN(f[row])) {
+                    if (refused < 0) refused = row;
+                    continue;
+                }
+                if (low < 0 || f[row] < f[low]) low = row;
+                if (high < 0 || f[row] > f[high]) high = row;
+            }
+            rows.push(...[...new Set([low, high, refused])].filter((row) => row >= 0)
+                .sort((a, b) => a - b));
+        }
+        const points = decimate(results, width);
+        assert.deepEqual(points.rows, rows, `width ${width}`);
+        assert.deepEqual(points.marks, rows.map((row) => (Number.isNaN(f[row]) ? 0 : null)),
+                         `width ${width}`);
+    }
+});
+
 test('decimation: a few points a pixel column, the extremes and the first refused row kept', () => {
     const results = new RunResults();
     const rows = ['T\tTd\tn\tlat\tT0\teps\tF'];
