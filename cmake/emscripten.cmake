@@ -23,12 +23,15 @@ set(ENV{NODE_PATH} /usr/share/nodejs)
 # which took a sixth of the table mode's time in a browser. Asyncify (the dialogue's build for the
 # page, see scripts/build-web) cannot transform code with WebAssembly's exceptions, so that build
 # asks for the JavaScript ones with -DEFFRAD_JS_EXCEPTIONS=ON. SIMD: the pair arithmetic's two
-# lanes are one f64x2 register, and loops over bytes may use the 128-bit registers.
+# lanes are one f64x2 register, and loops over bytes may use the 128-bit registers. Bulk memory:
+# copies of a variable size are one memory.copy instead of a loop in the C library's memcpy, which
+# made the page's table of a million rows about 6 % faster (every engine with WebAssembly's own
+# exceptions has it).
 if(EFFRAD_JS_EXCEPTIONS)
   set(effrad_exceptions -fexceptions)
 else()
   set(effrad_exceptions -fwasm-exceptions)
 endif()
-set(CMAKE_CXX_FLAGS_INIT
-    "${effrad_exceptions} -msimd128 -include ${CMAKE_CURRENT_LIST_DIR}/emscripten/std_bit_cast.h")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "${effrad_exceptions}")
+set(CMAKE_CXX_FLAGS_INIT "${effrad_exceptions} -msimd128 -mbulk-memory")
+string(APPEND CMAKE_CXX_FLAGS_INIT " -include ${CMAKE_CURRENT_LIST_DIR}/emscripten/std_bit_cast.h")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "${effrad_exceptions} -mbulk-memory")

@@ -4,6 +4,10 @@
 // are read piece by piece and only numbers are kept for each; the bytes themselves stay as the
 // pieces came (for the downloads and to show a row on demand).
 
+const kDecoder = new TextDecoder();
+// The messages of a row that has none.
+const kNoMessages = Object.freeze([]);
+
 // A growing array of numbers (of one type of array, so that a million pushes stay fast).
 class Numbers {
     constructor() {
@@ -56,15 +60,15 @@ export function splitFields(line, separator) {
     return fields;
 }
 
-// The field `index` of a line without quotes.
-function fieldAt(line, separator, index) {
+// The field `index` of a line without quotes, given as bytes; `separator`: its byte.
+function fieldAt(bytes, separator, index) {
     let start = 0;
     for (let i = 0; i < index; ++i) {
-        start = line.indexOf(separator, start) + 1;
+        start = bytes.indexOf(separator, start) + 1;
         if (start === 0) return '';
     }
-    const end = line.indexOf(separator, start);
-    return end < 0 ? line.slice(start) : line.slice(start, end);
+    const end = bytes.indexOf(separator, start);
+    return kDecoder.decode(bytes.subarray(start, end < 0 ? bytes.length : end));
 }
 
 // A date or a date and time as station files write them, as milliseconds since 1970 in UTC (the
@@ -124,63 +128,105 @@ export function outputSeparator(header) {
 }
 
 // The records of the program's output, which comes in pieces, each with the offset of its first
-// byte in the whole stream; the unfinished last record is kept for the next piece. In CSV (`,` or
-// `;`) a line end inside quotes belongs to its field; in TSV quotes are plain characters (a line
-// end in a field is written escaped). Which of the two it is, the header line says.
+// byte in the whole stream; the unfinished last record is kept for the next piece. Records are
+// given as bytes (nothing is decoded here: most rows only have their F read, in place). In CSV
+// (`,` or `;`) a line end inside quotes belongs to its field; in TSV quotes are plain characters
+// (a line end in a field is written escaped). Which of the two it is, the header line says.
 class Records {
     constructor() {
-        this.decoder = new TextDecoder();
-        this.rest = '';
+        this.rest = null;       // the unfinished last record's bytes
         this.restStart = 0;
         this.offset = 0;        // of the bytes seen so far
         this.quotes = null;     // whether quotes hold line ends; null until the header is seen
-        this.quoted = false;    // whether the rest's text so far ends inside quotes
+        this.quoted = false;    // whether the rest so far ends inside quotes
         this.scanned = 0;       // how much of the rest has been looked at for quotes
+        this.restQuoted = false;  // whether the rest holds a quote
     }
 
-    // Calls take(record, start) for each finished record of `bytes` (and of what came before).
+    // Calls take(record, start, quotes) for each finished record of `bytes` (and of what came
+    // before); `quotes`: whether it holds a quote that counts (CSV only).
     add(bytes, take) {
-        const text = this.rest + this.decoder.decode(bytes, { stream: true });
-        let start = this.restStart;
-        let from = 0;                       // where the record being read starts in `text`
-        let lineFrom = this.rest.length;    // the rest's line ends have been seen
+        let data = bytes;
+        let base = this.offset;
+        let lineFrom = 0;  // the rest's line ends have been seen
+        if (this.rest) {
+            data = new Uint8Array(this.rest.length + bytes.length);
+            data.set(this.rest);
+            data.set(bytes, this.rest.length);
+            base = this.restStart;
+            lineFrom = this.rest.length;
+        }
+        let from = 0;  // where the record being read starts in `data`
         let scan = this.scanned;
         let quoted = this.quoted;
-        let nextQuote = this.quotes ? text.indexOf('"', scan) : -1;
-        for (let i = bytes.indexOf(10); i >= 0; i = bytes.indexOf(10, i + 1)) {
-            // The line end of byte i: every LF before it in `bytes` has been passed.
-            const end = text.indexOf('\n', lineFrom);
-            lineFrom = end + 1;
+        let hasQuote = this.restQuoted;
+        let nextQuote = this.quotes ? data.indexOf(34, scan) : -1;
+        for (let end = data.indexOf(10, lineFrom); end >= 0; end = data.indexOf(10, end + 1)) {
+            const cut = end > from && data[end - 1] === 13 ? end - 1 : end;
             if (this.quotes === null) {
-                const first = text.slice(from, text.charCodeAt(end - 1) === 13 ? end - 1 : end);
-                this.quotes = outputSeparator(first.replace(/^\ufeff/, '')) !== '\t';
-                nextQuote = this.quotes ? text.indexOf('"', scan) : -1;
+                const first = kDecoder.decode(data.subarray(from, cut)).replace(/^\ufeff/, '');
+                this.quotes = outputSeparator(first) !== '\t';
+                nextQuote = this.quotes ? data.indexOf(34, scan) : -1;
             }
             while (nextQuote >= 0 && nextQuote < end) {
                 quoted = !quoted;
-                nextQuote = text.indexOf('"', nextQuote + 1);
+                hasQuote = true;
+                nextQuote = data.indexOf(34, nextQuote + 1);
             }
             scan = end + 1;
             if (quoted) continue;  // a line end inside a field
-            take(text.charCodeAt(end - 1) === 13 ? text.slice(from, end - 1) : text.slice(from, end),
-                 start);
+            take(data.subarray(from, cut), base + from, hasQuote);
             from = end + 1;
-            start = this.offset + i + 1;
+            hasQuote = false;
         }
-        this.rest = text.slice(from);
-        this.restStart = start;
-        this.scanned = scan - from;
+        this.rest = from < data.length ? data.slice(from) : null;
+        this.restStart = base + from;
+        this.scanned = Math.max(0, scan - from);
         this.quoted = quoted;
+        this.restQuoted = hasQuote;
         this.offset += bytes.length;
     }
 
     // The last record, if it has no line end.
     finish(take) {
-        const text = this.rest + this.decoder.decode();
-        if (text !== '') take(text.endsWith('\r') ? text.slice(0, -1) : text, this.restStart);
-        this.rest = '';
+        const rest = this.rest;
+        if (rest && rest.length > 0) {
+            take(rest.subarray(0, rest[rest.length - 1] === 13 ? rest.length - 1 : rest.length),
+                 this.restStart, this.quotes === true && rest.includes(34));
+        }
+        this.rest = null;
     }
 }
+
+// F written with two decimals (as the program writes it: digits, a sign, `.` or `,`), read from
+// bytes `from` to `to` of `bytes` as Number() reads its text; undefined for any other text. A
+// number of at most 15 digits is an exact integer, and its one division by a power of ten is
+// rounded once, as the reading of the decimal is.
+function readDecimal(bytes, from, to) {
+    let i = from;
+    const negative = i < to && bytes[i] === 45;
+    if (negative) ++i;
+    let value = 0;
+    let digits = 0;
+    let decimals = -1;
+    for (; i < to; ++i) {
+        const c = bytes[i];
+        if (c >= 48 && c <= 57) {
+            value = value * 10 + (c - 48);
+            ++digits;
+            if (decimals >= 0) ++decimals;
+        } else if ((c === 46 || c === 44) && decimals < 0) {
+            decimals = 0;
+        } else {
+            return undefined;
+        }
+    }
+    if (digits === 0 || digits > 15 || decimals === 0 || decimals > 15) return undefined;
+    if (decimals > 0) value /= kPowersOfTen[decimals];
+    return negative ? -value : value;
+}
+
+const kPowersOfTen = Array.from({ length: 16 }, (_, i) => 10 ** i);
 
 // The lines of a byte stream that comes in pieces, as bytes (nothing decoded), each with the
 // offset of its first byte in the whole stream.
@@ -219,7 +265,6 @@ class ByteLines {
     }
 }
 
-const kDecoder = new TextDecoder();
 // What every message about a line of the file starts with; what follows its number is its reason.
 const kLinePrefix = new TextEncoder().encode('effrad: строка ');
 
@@ -237,6 +282,9 @@ function sameBytes(a, b) {
     for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
     return true;
 }
+
+// The rows of a run whose extremes are kept for the chart as they come.
+const kRunRows = 16;
 
 // How many rows the preview shows, how many message lines the page shows, how many reasons.
 export const kPreviewRows = 50;
@@ -259,6 +307,11 @@ export class RunResults {
         this.computed = 0;
         this.rowStarts = new Numbers();  // each row's first byte in the output
         this.f = new Numbers();          // each row's F, NaN when empty
+        // For the chart, of each run of kRunRows rows as they come: the first row of its lowest F,
+        // of its highest, and its first row without one (-1: none).
+        this.runLow = new Numbers();
+        this.runHigh = new Numbers();
+        this.runRefused = new Numbers();
         this.times = new Numbers();      // each row's time (timeColumn >= 0)
         this.inOrder = true;                         // the times never go back
         this.reasonOfRow = new Numbers();  // index in reasons, -1: no message
@@ -279,12 +332,12 @@ export class RunResults {
         }
         // The messages first: each is written before the row it is about.
         this.messages.add(piece.messages, (line, start) => this.addMessage(line, start));
-        this.output.add(piece.output, (line, start) => this.addLine(line, start));
+        this.output.add(piece.output, (line, start, quotes) => this.addLine(line, start, quotes));
     }
 
     finish() {
         this.messages.finish((line, start) => this.addMessage(line, start));
-        this.output.finish((line, start) => this.addLine(line, start));
+        this.output.finish((line, start, quotes) => this.addLine(line, start, quotes));
         for (let i = this.waitingAt; i < this.waiting.length; i += 2) this.addNotice(this.waiting[i]);
         this.waiting = [];
         this.waitingAt = 0;
@@ -338,40 +391,52 @@ export class RunResults {
         return index;
     }
 
-    addLine(line, start) {
+    // A record of the output, as bytes; `quotes`: whether it holds a quote that counts.
+    addLine(bytes, start, quotes) {
         // The messages written before this line: about it, if it is a refused row.
-        const messages = [];
+        let messages = kNoMessages;
         const waiting = this.waiting;
         while (this.waitingAt < waiting.length && waiting[this.waitingAt + 1] <= start) {
-            const bytes = waiting[this.waitingAt];
-            if (waiting[this.waitingAt + 1] === start) messages.push(bytes);
-            else this.addNotice(bytes);
+            const message = waiting[this.waitingAt];
+            if (waiting[this.waitingAt + 1] === start) {
+                if (messages === kNoMessages) messages = [];
+                messages.push(message);
+            } else {
+                this.addNotice(message);
+            }
             this.waitingAt += 2;
         }
-        if (this.waitingAt === waiting.length) {
+        if (this.waitingAt === waiting.length && waiting.length > 0) {
             this.waiting = [];
             this.waitingAt = 0;
         }
         if (this.header === null) {
-            const header = line.replace(/^\ufeff/, '');
+            const header = kDecoder.decode(bytes).replace(/^\ufeff/, '');
             this.separator = outputSeparator(header);
+            this.separatorByte = this.separator.charCodeAt(0);
             this.header = splitFields(header, this.separator);
             this.fColumn = this.header.lastIndexOf('F');
+            this.afterF = this.header.length - 1 - this.fColumn;
             for (const message of messages) this.addNotice(message);
             return;
         }
-        // Split only when needed: the first rows, and a line with quotes; else the two fields
-        // wanted are found in place (a run's million rows make no garbage of fields).
-        const split = this.rows < kPreviewRows || line.includes('"');
-        const fields = split ? splitFields(line, this.separator) : null;
-        const field = (index) => (fields ? fields[index] ?? '' : fieldAt(line, this.separator, index));
-        const text = this.fColumn >= 0 ? field(this.fColumn) : '';
-        const f = text === '' ? NaN : Number(text.replace(',', '.'));
+        // Decoded and split only when needed: the first rows, and a line with quotes; else the
+        // fields wanted are found in the bytes (a run's million rows make no strings).
+        const fields = this.rows < kPreviewRows || quotes
+            ? splitFields(kDecoder.decode(bytes), this.separator) : null;
+        let f;
+        if (fields) {
+            const text = this.fColumn >= 0 ? fields[this.fColumn] ?? '' : '';
+            f = text === '' ? NaN : Number(text.replace(',', '.'));
+        } else {
+            f = this.fInPlace(bytes);
+        }
         if (this.rows === 0) {
             this.timeColumn = timeColumn(this.header, fields, this.fColumn);
         }
         if (this.timeColumn >= 0) {
-            const time = readTime(field(this.timeColumn));
+            const time = readTime(fields ? fields[this.timeColumn] ?? ''
+                : fieldAt(bytes, this.separatorByte, this.timeColumn));
             const last = this.times.length > 0 ? this.times.values[this.times.length - 1] : -Infinity;
             if (!(time >= last)) this.inOrder = false;
             this.times.push(time);
@@ -380,6 +445,7 @@ export class RunResults {
         if (!Number.isNaN(f)) this.computed += 1;
         this.rowStarts.push(start);
         this.f.push(f);
+        this.addToRun(this.rows - 1, f);
         let reason = -1;
         if (Number.isNaN(f)) {
             for (const message of messages) {
@@ -395,9 +461,46 @@ export class RunResults {
         if (this.preview.length < kPreviewRows) {
             this.preview.push({
                 fields,
-                messages: Number.isNaN(f) ? messages.map((bytes) => kDecoder.decode(bytes)) : [],
+                messages: Number.isNaN(f) ? messages.map((message) => kDecoder.decode(message)) : [],
             });
         }
+    }
+
+    addToRun(row, f) {
+        if (row % kRunRows === 0) {
+            this.runLow.push(-1);
+            this.runHigh.push(-1);
+            this.runRefused.push(-1);
+        }
+        const run = this.runLow.length - 1;
+        if (Number.isNaN(f)) {
+            if (this.runRefused.values[run] < 0) this.runRefused.values[run] = row;
+            return;
+        }
+        const values = this.f.values;
+        const low = this.runLow.values[run];
+        if (low < 0 || f < values[low]) this.runLow.values[run] = row;
+        const high = this.runHigh.values[run];
+        if (high < 0 || f > values[high]) this.runHigh.values[run] = row;
+    }
+
+    // The F of a row without quotes, found from its end: every row has the header's fields.
+    fInPlace(bytes) {
+        if (this.fColumn < 0) return NaN;
+        const separator = this.separatorByte;
+        let end = bytes.length;
+        let start = end;
+        for (let k = 0; ; ++k) {
+            while (start > 0 && bytes[start - 1] !== separator) --start;
+            if (k === this.afterF) break;
+            if (start === 0) return NaN;
+            end = start - 1;
+            start = end;
+        }
+        if (start === end) return NaN;
+        const f = readDecimal(bytes, start, end);
+        return f !== undefined ? f
+            : Number(kDecoder.decode(bytes.subarray(start, end)).replace(',', '.'));
     }
 
     // Whether the rows are drawn against time: a time column whose every row reads as a time,
@@ -410,13 +513,18 @@ export class RunResults {
 // The points drawn for `results`, at most about 4 per column of a chart `width` pixels wide: in each
 // run of rows the rows of the smallest and the largest F, and the first row without a result.
 // Returns the x values, F (null where none), the marks of rows without a result (0 there, null
-// elsewhere) and each point's row.
+// elsewhere) and each point's row. The rows of a column are taken kRunRows at a time where they
+// can be, from what addLine kept of each run (a million rows' points are chosen at the end of a
+// run, when the page is waited for): the same rows as one by one.
 export function decimate(results, width) {
     const rows = results.rows;
     const f = results.f.values;
     const xs = results.byTime ? results.times.values : null;
     const x = (row) => (xs ? xs[row] / 1000 : row + 1);
     const per = Math.max(1, Math.ceil(rows / Math.max(1, width)));
+    const runLow = results.runLow.values;
+    const runHigh = results.runHigh.values;
+    const runRefused = results.runRefused.values;
     const px = [];
     const py = [];
     const pm = [];
@@ -432,14 +540,25 @@ export function decimate(results, width) {
         let low = -1;
         let high = -1;
         let refused = -1;
-        for (let row = first; row < end; ++row) {
+        for (let row = first; row < end;) {
+            if (row % kRunRows === 0 && row + kRunRows <= end) {  // a whole run at once
+                const run = row / kRunRows;
+                if (refused < 0) refused = runRefused[run];
+                const l = runLow[run];
+                if (l >= 0 && (low < 0 || f[l] < f[low])) low = l;
+                const h = runHigh[run];
+                if (h >= 0 && (high < 0 || f[h] > f[high])) high = h;
+                row += kRunRows;
+                continue;
+            }
             const value = f[row];
             if (Number.isNaN(value)) {
                 if (refused < 0) refused = row;
-                continue;
+            } else {
+                if (low < 0 || value < f[low]) low = row;
+                if (high < 0 || value > f[high]) high = row;
             }
-            if (low < 0 || value < f[low]) low = row;
-            if (high < 0 || value > f[high]) high = row;
+            ++row;
         }
         const chosen = [low, high, refused].filter((row, i, all) => row >= 0 && all.indexOf(row) === i)
             .sort((a, b) => a - b);

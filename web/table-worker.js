@@ -9,7 +9,9 @@
 //                       the page learns of a worker that died outright (stopped by the browser,
 //                       out of memory) when the lock comes free before the run's end
 //   {type: 'piece', bytes, lines, output, messages, links}
-//       bytes, lines   of the file read so far (lines end with LF, CR LF or CR alone)
+//       bytes          of the file the program has read so far
+//       lines          of the file the program has read so far, as it counts them (lines end
+//                      with LF, CR LF or CR alone)
 //       output         the next bytes of standard output (Uint8Array, possibly empty)
 //       messages       the next bytes of standard error
 //       links          for each write to standard error in `messages`, two numbers: where in all
@@ -22,8 +24,9 @@
 importScripts('effrad-table.js');
 
 // Read from the file at a time. Each read waits on the browser, so a read of a few megabytes
-// costs little more than one of 64 KiB.
-const kBlock = 1 << 22;
+// costs little more than one of 64 KiB, and fewer reads cost a little less (the progress shown is
+// of what the program has read, so a large block does not make it jump).
+const kBlock = 1 << 24;
 // Output and messages are handed over once they reach this size, and at each block read (larger
 // pieces cost fewer messages, but the page reads each in one task: at 512 KiB of messages that
 // took up to 280 ms).
@@ -72,47 +75,64 @@ class Gathered {
     }
 }
 
-// Counts the lines of a file given block by block, as the program ends them.
-class LineCounter {
-    constructor() {
-        this.lines = 0;
-        this.afterCr = false;
-        this.last = -1;  // the last byte seen
-    }
+// A worker runs the program once (it ends the module's runtime). The page starts it before a file
+// is chosen, so that the module is loaded and compiled by then; the run's state is the worker's.
+let file = null;
+const reader = new FileReaderSync();
+let lines = 0;
+const output = new Gathered();
+const messages = new Gathered();
+let links = [];
+let offset = 0;
+let block = new Uint8Array(0);
+let used = 0;
+let status = null;
 
-    add(bytes) {
-        if (bytes.length === 0) return;
-        let lines = this.lines;
-        let afterCr = this.afterCr;
-        if (!afterCr && bytes.indexOf(13) < 0) {
-            // LF alone, found by the browser's own search.
-            for (let i = bytes.indexOf(10); i >= 0; i = bytes.indexOf(10, i + 1)) ++lines;
-            this.lines = lines;
-            this.last = bytes[bytes.length - 1];
-            return;
-        }
-        for (let i = 0; i < bytes.length; ++i) {
-            const byte = bytes[i];
-            if (byte === 10) {
-                if (!afterCr) ++lines;
-                afterCr = false;
-            } else {
-                if (byte === 13) ++lines;
-                afterCr = byte === 13;
-            }
-        }
-        this.lines = lines;
-        this.afterCr = afterCr;
-        if (bytes.length > 0) this.last = bytes[bytes.length - 1];
-    }
-
-    // With a last line that has no line end.
-    get total() {
-        return this.lines + (this.last >= 0 && this.last !== 10 && this.last !== 13 ? 1 : 0);
-    }
+function handOver() {
+    const piece = {
+        type: 'piece', bytes: offset - (block.length - used), lines,
+        output: output.take(), messages: messages.take(), links: Float64Array.from(links),
+    };
+    links = [];
+    postMessage(piece, [piece.output.buffer, piece.messages.buffer, piece.links.buffer]);
 }
 
-onmessage = async ({ data: { file, args, lock } }) => {
+const made = createEffradTable({
+    effradRead(size) {
+        if (used === block.length) {
+            if (offset >= file.size) return new Uint8Array(0);
+            block = new Uint8Array(reader.readAsArrayBuffer(file.slice(offset, offset + kBlock)));
+            offset += block.length;
+            used = 0;
+            handOver();
+        }
+        const piece = block.subarray(used, Math.min(block.length, used + size));
+        used += piece.length;
+        return piece;
+    },
+    // `bytes`: a view of the program's memory, valid during the call.
+    effradWrite(stream, bytes) {
+        const gathered = stream === 1 ? output : messages;
+        if (!gathered.fits(bytes.length)) handOver();
+        if (stream !== 1) links.push(messages.total, output.total);
+        gathered.add(bytes);
+        if (output.length + messages.length >= kPiece) handOver();
+    },
+    effradLines(read) {
+        lines = read;
+    },
+    onExit(code) {
+        status = code;
+    },
+    print: (text) => console.log(text),
+    printErr: (text) => console.error(text),
+});
+// A failure to load is the run's, reported when it starts.
+made.catch(() => {});
+
+onmessage = async ({ data }) => {
+    const { args, lock } = data;
+    file = data.file;
     // Held until the worker ends: never released by the run itself.
     if (lock && self.navigator.locks) {
         await new Promise((held) => {
@@ -123,59 +143,12 @@ onmessage = async ({ data: { file, args, lock } }) => {
         });
         postMessage({ type: 'alive' });
     }
-    const reader = new FileReaderSync();
-    const lines = new LineCounter();
-    const output = new Gathered();
-    const messages = new Gathered();
-    let links = [];
-    let offset = 0;
-    let block = new Uint8Array(0);
-    let used = 0;
-    let status = null;
-
-    function handOver() {
-        const piece = {
-            type: 'piece', bytes: offset, lines: lines.total,
-            output: output.take(), messages: messages.take(), links: Float64Array.from(links),
-        };
-        links = [];
-        postMessage(piece, [piece.output.buffer, piece.messages.buffer, piece.links.buffer]);
-    }
-
     try {
-        const module = await createEffradTable({
-            effradRead(size) {
-                if (used === block.length) {
-                    if (offset >= file.size) return new Uint8Array(0);
-                    block = new Uint8Array(
-                        reader.readAsArrayBuffer(file.slice(offset, offset + kBlock)));
-                    offset += block.length;
-                    used = 0;
-                    lines.add(block);
-                    handOver();
-                }
-                const piece = block.subarray(used, Math.min(block.length, used + size));
-                used += piece.length;
-                return piece;
-            },
-            // `bytes`: a view of the program's memory, valid during the call.
-            effradWrite(stream, bytes) {
-                const gathered = stream === 1 ? output : messages;
-                if (!gathered.fits(bytes.length)) handOver();
-                if (stream !== 1) links.push(messages.total, output.total);
-                gathered.add(bytes);
-                if (output.length + messages.length >= kPiece) handOver();
-            },
-            onExit(code) {
-                status = code;
-            },
-            print: (text) => console.log(text),
-            printErr: (text) => console.error(text),
-        });
+        const module = await made;
         module.callMain(['--table', '-', ...args]);
         handOver();
         if (status === null) throw new Error('the program did not end');
-        postMessage({ type: 'done', status, bytes: offset, lines: lines.total });
+        postMessage({ type: 'done', status, bytes: offset, lines });
     } catch (error) {
         // What was computed so far is the page's already, but for the last piece.
         let message = 'error';

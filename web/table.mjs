@@ -106,6 +106,35 @@ function showColumns(names) {
 
 // ---- The run -----------------------------------------------------------------------------------
 
+// The worker of the next run, started ahead (it loads and compiles the program meanwhile): a
+// chosen file starts at once. Each run takes it, and the next is started when the page is idle.
+let spare = null;
+
+function prepareWorker() {
+    if (spare !== null) return;
+    spare = new Worker('table-worker.js');
+    // A spare that failed before a run took it (its script did not load) is not taken: the run
+    // starts a worker of its own, whose failure it sees.
+    const worker = spare;
+    worker.onerror = (event) => {
+        event.preventDefault();
+        worker.failed = true;
+    };
+}
+
+function whenIdle(task) {
+    if (window.requestIdleCallback) window.requestIdleCallback(task, { timeout: 1000 });
+    else setTimeout(task, 200);
+}
+
+function takeWorker() {
+    if (spare !== null && spare.failed) spare.terminate();
+    const worker = spare !== null && !spare.failed ? spare : new Worker('table-worker.js');
+    spare = null;
+    whenIdle(prepareWorker);
+    return worker;
+}
+
 class Run {
     constructor(chosen, args) {
         this.file = chosen;
@@ -114,7 +143,7 @@ class Run {
         this.output = new Gathered();
         this.messages = new Gathered();
         this.done = false;
-        this.worker = new Worker('table-worker.js');
+        this.worker = takeWorker();
         this.worker.onmessage = ({ data }) => this.receive(data);
         this.worker.onerror = (event) => {
             event.preventDefault();
@@ -459,6 +488,7 @@ document.addEventListener('effrad-language', () => {
 
 // ---- The controls ------------------------------------------------------------------------------
 
+whenIdle(prepareWorker);
 chooser.addEventListener('change', () => {
     if (chooser.files.length > 0) choose(chooser.files[0]);
 });

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "entries/entry_table.h"
+#include "model/arithmetic.h"
 #include "model/effective_radiation.h"
 #include "table/table_writer.h"
 #include "text/escape.h"
@@ -159,56 +163,18 @@ public:
         } else {
             ++computed_;
         }
-        fields_ = row.fields;
-        numbers_.clear();
-        const char point = format_->written_decimal();
-        std::size_t flux_end = 0;
-        // --full: the quantities in quantities_, each after a separator; where each ends.
-        std::array<std::size_t, kQuantityRows.size()> ends{};
-        if (row.entries) {
-            const Quantities q = compute_effective_radiation(*row.entries);
-            char flux[kTwoDecimalsRoom];
-            const char* flux_text_end = format_two_decimals(flux, q.F0);
-            append_with_point(
-                numbers_, std::string_view(flux, static_cast<std::size_t>(flux_text_end - flux)),
-                point);
-            flux_end = numbers_.size();
-            if (options_.full) {
-                char* at = quantities_.data();
-                for (std::size_t k = 0; k < kQuantityRows.size(); ++k) {
-                    *at++ = format_->out_separator;
-                    at = format_significant_17(at, q.*kQuantityRows[k].value, point);
-                    ends[k] = static_cast<std::size_t>(at - quantities_.data());
-                }
-            }
-        } else if (options_.full) {
-            for (std::size_t k = 0; k < kQuantityRows.size(); ++k) {
-                quantities_[k] = format_->out_separator;
-                ends[k] = k + 1;
-            }
+        if (blocks_) {
+            stage(row);
+            return;
         }
-        fields_.push_back(std::string_view(numbers_).substr(0, flux_end));
-        std::string_view plain;
-        if (options_.full) {
-            const std::string_view quantities(quantities_.data(), ends.back());
-            // Their text is digits, a sign, an exponent and the decimal mark (or inf, nan):
-            // nothing any format escapes, nor quotes but a decimal mark that is CSV's separator.
-            if (!format_->csv || format_->out_separator != point) {
-                plain = quantities;
-            } else {
-                std::size_t from = 0;
-                for (const std::size_t end : ends) {
-                    fields_.push_back(quantities.substr(from + 1, end - from - 1));
-                    from = end;
-                }
-            }
-        }
-        writer_->append_row(out_.text(), fields_, plain);
-        out_.row_done();
+        std::optional<Quantities> q;
+        if (row.entries) q = compute_effective_radiation(*row.entries);
+        write_row(row.fields, q ? &*q : nullptr);
     }
 
     // A message: the rows before it go out first, for a reader who sees both streams.
     void say(const std::string& message, std::size_t reason = kRowReasons) {
+        write_staged();
         out_.flush();
         if (piece_ != nullptr) {
             piece_->messages.push_back({piece_->out.text.size(), reason,
@@ -220,6 +186,7 @@ public:
 
     // The rows of a chunk computed apart: written, said and counted as if computed here.
     void absorb(const TablePiece& piece) {
+        write_staged();
         auto message = piece.messages.begin();
         const auto say_to = [&](std::size_t to) {  // the messages before the row at `to`
             for (; message != piece.messages.end() && message->at <= to; ++message) {
@@ -253,9 +220,6 @@ public:
             by_reason_[r] += piece.by_reason[r];
     }
 
-    // The bytes of the rows so far.
-    std::size_t written() { return piece_->out.text.size() + out_.text().size(); }
-
     // A chunk's rows are all in: its counts go with them.
     void end_piece() {
         flush();
@@ -288,6 +252,7 @@ public:
     }
 
     void flush() {
+        write_staged();
         out_.flush();
         if (rejects_) rejects_->flush();
     }
@@ -295,6 +260,126 @@ public:
     bool failed() const { return refused_ > 0; }
 
 private:
+    // A row's fields and its results (nullptr: none), written out.
+    void write_row(std::span<const std::string_view> fields, const Quantities* q) {
+        fields_.assign(fields.begin(), fields.end());
+        numbers_.clear();
+        const char point = format_->written_decimal();
+        std::size_t flux_end = 0;
+        // --full: the quantities in quantities_, each after a separator; where each ends.
+        std::array<std::size_t, kQuantityRows.size()> ends{};
+        if (q != nullptr) {
+            char flux[kTwoDecimalsRoom];
+            const char* flux_text_end = format_two_decimals(flux, q->F0);
+            append_with_point(
+                numbers_, std::string_view(flux, static_cast<std::size_t>(flux_text_end - flux)),
+                point);
+            flux_end = numbers_.size();
+            if (options_.full) {
+                char* at = quantities_.data();
+                for (std::size_t k = 0; k < kQuantityRows.size(); ++k) {
+                    *at++ = format_->out_separator;
+                    at = format_significant_17(at, q->*kQuantityRows[k].value, point);
+                    ends[k] = static_cast<std::size_t>(at - quantities_.data());
+                }
+            }
+        } else if (options_.full) {
+            for (std::size_t k = 0; k < kQuantityRows.size(); ++k) {
+                quantities_[k] = format_->out_separator;
+                ends[k] = k + 1;
+            }
+        }
+        fields_.push_back(std::string_view(numbers_).substr(0, flux_end));
+        std::string_view plain;
+        if (options_.full) {
+            const std::string_view quantities(quantities_.data(), ends.back());
+            // Their text is digits, a sign, an exponent and the decimal mark (or inf, nan):
+            // nothing any format escapes, nor quotes but a decimal mark that is CSV's separator.
+            if (!format_->csv || format_->out_separator != point) {
+                plain = quantities;
+            } else {
+                std::size_t from = 0;
+                for (const std::size_t end : ends) {
+                    fields_.push_back(quantities.substr(from + 1, end - from - 1));
+                    from = end;
+                }
+            }
+        }
+        writer_->append_row(out_.text(), fields_, plain);
+        out_.row_done();
+        if (piece_ != nullptr)
+            piece_->row_ends.push_back(piece_->out.text.size() + out_.text().size());
+    }
+
+    // A row kept, its fields copied, until a block of rows is computed at once.
+    void stage(const TableRow& row) {
+        // The fields mostly lie in the line as it came, one after another: copied in one piece.
+        const auto line = reinterpret_cast<std::uintptr_t>(row.original.data());
+        std::uintptr_t low = UINTPTR_MAX;
+        std::uintptr_t high = 0;
+        std::size_t size = 0;
+        for (const std::string_view field : row.fields) {
+            if (field.empty()) continue;
+            const auto at = reinterpret_cast<std::uintptr_t>(field.data());
+            low = std::min(low, at);
+            high = std::max(high, at + field.size());
+            size += field.size();
+        }
+        const bool whole = size > 0 && low >= line && high <= line + row.original.size();
+        const std::size_t span = whole ? high - low : 0;
+        const std::size_t room = whole ? span : size;
+        if (staged_bytes_ + room > kStagedBytes) {
+            write_staged();
+            if (room > kStagedBytes) {  // a row too long to keep: alone
+                std::optional<Quantities> q;
+                if (row.entries) q = compute_effective_radiation(*row.entries);
+                write_row(row.fields, q ? &*q : nullptr);
+                return;
+            }
+        }
+        char* const to = staged_text_.get() + staged_bytes_;
+        if (whole) std::memcpy(to, row.original.data() + (low - line), span);
+        std::size_t next = 0;  // where the next field goes, copied apart
+        for (const std::string_view field : row.fields) {
+            if (field.empty()) {
+                staged_fields_.emplace_back();
+            } else if (whole) {
+                staged_fields_.emplace_back(
+                    to + (reinterpret_cast<std::uintptr_t>(field.data()) - low), field.size());
+            } else {
+                std::memcpy(to + next, field.data(), field.size());
+                staged_fields_.emplace_back(to + next, field.size());
+                next += field.size();
+            }
+        }
+        staged_bytes_ += room;
+        std::size_t entries = kNoEntries;
+        if (row.entries) {
+            entries = staged_entries_.size();
+            staged_entries_.push_back(*row.entries);
+        }
+        staged_rows_.push_back({staged_fields_.size(), entries});
+        if (staged_rows_.size() == kStagedRows) write_staged();
+    }
+
+    // The rows kept, computed together and written out in their order.
+    void write_staged() {
+        if (staged_rows_.empty()) return;
+        staged_quantities_.resize(staged_entries_.size());
+        compute_effective_radiation(staged_entries_, staged_quantities_);
+        const std::span<const std::string_view> fields = staged_fields_;
+        std::size_t from = 0;
+        for (const StagedRow& staged : staged_rows_) {
+            write_row(fields.subspan(from, staged.fields_end - from),
+                      staged.entries == kNoEntries ? nullptr : &staged_quantities_[staged.entries]);
+            from = staged.fields_end;
+        }
+        staged_bytes_ = 0;
+        staged_fields_.clear();
+        staged_rows_.clear();
+        staged_entries_.clear();
+    }
+
     void refuse(const TableRow& row) {
         ++refused_;
         std::array<bool, kRowReasons> seen{};
@@ -349,6 +434,23 @@ private:
     // --full's quantities of a row, each after a separator, with the room their formatting needs.
     std::array<char, kQuantityRows.size() * (1 + kSignificant17Room)> quantities_{};
     std::vector<std::string_view> fields_;
+    // With the software arithmetic rows are computed a block at a time, over its vector lanes
+    // (several times faster than one at a time); the x87 unit gains nothing from it.
+    bool blocks_ = !computes_with_x87();
+    static constexpr std::size_t kStagedRows = 256;
+    static constexpr std::size_t kStagedBytes = std::size_t{64} * 1024;
+    static constexpr std::size_t kNoEntries = static_cast<std::size_t>(-1);
+    struct StagedRow {
+        std::size_t fields_end;  // in staged_fields_, after its last field
+        std::size_t entries;     // in staged_entries_, kNoEntries without
+    };
+    // The kept rows' bytes: never moved while rows are kept, so that their fields can be views.
+    std::unique_ptr<char[]> staged_text_ = std::make_unique<char[]>(blocks_ ? kStagedBytes : 0);
+    std::size_t staged_bytes_ = 0;
+    std::vector<std::string_view> staged_fields_;  // of every row kept, one after another
+    std::vector<StagedRow> staged_rows_;
+    std::vector<Entries> staged_entries_;
+    std::vector<Quantities> staged_quantities_;
     std::size_t read_ = 0, computed_ = 0, refused_ = 0, gaps_ = 0;
     std::array<std::size_t, kRowReasons> by_reason_{};
     bool rejects_started_ = false;
@@ -368,10 +470,8 @@ void compute_chunk(const TableChunk& chunk, const TableReader& head, const Table
     TableRun run(*piece, options, rejects);
     run.resume(reader.layout(), reader.header_line());
     reader.set_long_rows(run.long_rows());
-    while (const TableRow* row = reader.next()) {
+    while (const TableRow* row = reader.next())
         run.row(*row);
-        piece->row_ends.push_back(run.written());
-    }
     piece->refusal = reader.refusal();
     run.end_piece();
 }

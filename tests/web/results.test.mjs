@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-    decimate, kShownMessages, readMessage, readTime, RunResults, splitFields, timeColumn,
+    decimate, kPreviewRows, kShownMessages, readMessage, readTime, RunResults, splitFields, timeColumn,
 } from '../../web/results.mjs';
 
 const utf8 = (text) => new TextEncoder().encode(text);
@@ -134,6 +134,54 @@ test('a line end inside a quoted field is part of its record in CSV and `;`, not
     }
 });
 
+test('rows past the preview, read in place, give what the first rows give', () => {
+    // Each output's rows ([text, F as written]) repeated well past the rows the preview splits,
+    // and read in pieces cut anywhere.
+    const cases = [
+        { name: 'TSV', header: 'station\tT\tTd\tn\tlat\tT0\teps\tF\n',
+          rows: [['5" snow\t20\t10\t0.5\t45\t25\t0.95\t95.78\n', '95.78'],
+                 ['a\\tb\t-30\t-30\t1\t90\t-50\t1\t-0.05\n', '-0.05'],
+                 ['x\t\t10\t0.5\t45\t25\t0.95\t\n', ''],
+                 ['y\t20\t10\t0.5\t45\t200\t0.95\t-1234567.80\n', '-1234567.80']] },
+        { name: 'excel', header: '\ufeffdate;T;Td;n;lat;T0;eps;F\r\n', time: 0,
+          rows: [['05.01.2024 06:00;-5,2;-9,8;0,3;55;-7,5;0,95;73,49\r\n', '73,49'],
+                 ['05.01.2024 07:00;20;10;2;55;-7,5;0,95;\r\n', ''],
+                 ['06.01.2024;-5,2;-9,8;0,3;55;-7,5;0,95;-0,00\r\n', '-0,00']] },
+        { name: 'CSV with quotes', header: 'station,T,Td,n,lat,T0,eps,F\n',
+          rows: [['"Москва\nВДНХ",20,10,0.5,45,25,0.95,95.78\n', '95.78'],
+                 ['27612,20,10,0.5,45,25,0.95,0.10\n', '0.10'],
+                 ['"a, ""b""\r\nc",20,10,0.5,45,25,0.95,\n', ''],
+                 ['Тикси,20,10,0.5,45,25,0.95,12345678901234.56\n', '12345678901234.56']] },
+        { name: '--full', header: 'T,Td,n,lat,T0,eps,F,F1,KT,KV,COB,KOB,F0\n',
+          rows: [['20,10,0.5,45,25,0.95,95.78,318.55,1.5,0.36,0.63,0.84,95.781234567890123\n',
+                  '95.78'],
+                 ['20,10,7,45,25,0.95,,,,,,,\n', '']] },
+    ];
+    for (const { name, header, rows, time = -1 } of cases) {
+        const repeats = Math.ceil((3 * kPreviewRows) / rows.length);
+        const all = Array.from({ length: repeats }, () => rows).flat();
+        // The last line without its line end.
+        const output = header + all.map(([text]) => text).join('').replace(/\r?\n$/, '');
+        const expected = all.map(([, f]) => (f === '' ? NaN : Number(f.replace(',', '.'))));
+        for (const size of [5, 4096, 1 << 20]) {
+            const results = read([[1, output]], size);
+            const what = `${name}, pieces of ${size}`;
+            assert.equal(results.rows, all.length, what);
+            assert.deepEqual(Array.from(results.f.view), expected, what);
+            assert.equal(results.timeColumn, time, what);
+            if (time >= 0) {
+                assert.equal(results.times.length, all.length, what);
+                assert.ok(results.times.view.every((t) => !Number.isNaN(t)), what);
+            }
+            const bytes = utf8(output);
+            const starts = Array.from(results.rowStarts.view);
+            const texts = starts.map((start, i) => new TextDecoder()
+                .decode(bytes.subarray(start, starts[i + 1] ?? bytes.length)));
+            assert.equal(texts.join(''), output.slice(header.length), what);
+        }
+    }
+});
+
 test('message lines shown are bounded, the rest only counted', () => {
     const events = [[1, 'T\tTd\tn\tlat\tT0\teps\tF\n']];
     for (let i = 0; i < kShownMessages + 5; ++i) {
@@ -179,6 +227,44 @@ test('fields, times and messages as read', () => {
         ['effrad: -: Input/output error', { line: 0, reason: '' }],
     ];
     for (const [text, expected] of messages) assert.deepEqual(readMessage(text), expected, text);
+});
+
+test('decimation chooses the rows that a choice row by row chooses, whatever the columns', () => {
+    // Few distinct values (ties: the first of them counts), runs of rows without F, a row count
+    // that is no multiple of anything.
+    const values = [];
+    for (let i = 0; i < 12345; ++i) {
+        const refused = (i % 1000 >= 300 && i % 1000 < 340) || i % 37 === 3;
+        values.push(refused ? '' : String((((i * 7919) % 13) - 6) / 4));
+    }
+    const results = new RunResults();
+    const output = ['T\tTd\tn\tlat\tT0\teps\tF', ...values.map((v) => `1\t2\t0\t4\t5\t1\t${v}`)];
+    results.add({ output: utf8(output.join('\n') + '\n'), messages: new Uint8Array(), links: [] });
+    results.finish();
+    const f = values.map((v) => (v === '' ? NaN : Number(v)));
+    for (const width of [1, 2, 3, 7, 16, 17, 100, 771, 12344, 12345, 100000]) {
+        const per = Math.max(1, Math.ceil(f.length / width));
+        const rows = [];
+        for (let first = 0; first < f.length; first += per) {
+            let low = -1;
+            let high = -1;
+            let refused = -1;
+            for (let row = first; row < Math.min(f.length, first + per); ++row) {
+                if (Number.isNaN(f[row])) {
+                    if (refused < 0) refused = row;
+                    continue;
+                }
+                if (low < 0 || f[row] < f[low]) low = row;
+                if (high < 0 || f[row] > f[high]) high = row;
+            }
+            rows.push(...[...new Set([low, high, refused])].filter((row) => row >= 0)
+                .sort((a, b) => a - b));
+        }
+        const points = decimate(results, width);
+        assert.deepEqual(points.rows, rows, `width ${width}`);
+        assert.deepEqual(points.marks, rows.map((row) => (Number.isNaN(f[row]) ? 0 : null)),
+                         `width ${width}`);
+    }
 });
 
 test('decimation: a few points a pixel column, the extremes and the first refused row kept', () => {

@@ -309,6 +309,9 @@ test('lines are counted as the program ends them: LF, CR LF, CR alone', async ()
         [`${row}\r\n${row}\r\n${row}`, 3],
         [`${row}\n\r${row}\r\r\n${row}\n`, 5],
         [row, 1],
+        // Blank lines the program skips, past the worker's first block of 4 MiB, whose end
+        // falls between a CR and its LF: still one line end.
+        [`${row}\n${'\r\n'.repeat(2100000)}${row}`, 2100002],
     ];
     await withPage(session, {}, async ({ page }) => {
         for (const [i, [content, lines]] of cases.entries()) {

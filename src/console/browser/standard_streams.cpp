@@ -5,12 +5,21 @@
 //                              bytes, read synchronously (FileReaderSync); empty at its end
 //   effradWrite(stream, bytes) takes a piece of standard output (1) or standard error (2): a view
 //                              of the program's memory, to be copied before the call returns
+//   effradLines(lines)         after each piece of input: the lines of the input the program has
+//                              read so far, as the program ends them (LF, CR LF, CR alone; a last
+//                              line without an end counts)
 //
 // Without them (the dialogue's page) output goes to the browser's log and input is empty.
 
 #include <emscripten/em_js.h>
 #include <emscripten/emscripten.h>
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +32,10 @@ EM_JS(int, effrad_page_read, (char* buffer, int size), {
     const piece = Module["effradRead"](size);
     HEAPU8.set(piece, buffer);
     return piece.length;
+});
+
+EM_JS(void, effrad_page_lines, (double lines), {
+    if (Module["effradLines"]) Module["effradLines"](lines);
 });
 
 EM_JS(void, effrad_page_write, (int stream, const char* bytes, int size), {
@@ -50,11 +63,60 @@ private:
     int stream_;
 };
 
+// The lines of a stream read piece by piece, counted here rather than by the page's script: sixteen
+// bytes at a time, several times faster than the script's search for line ends.
+class LineCount {
+public:
+    void add(const unsigned char* bytes, std::size_t size) {
+        if (size == 0) return;
+        // Each CR ends a line, and each LF that does not follow a CR.
+        std::size_t ends =
+            (bytes[0] == '\r' ? 1U : 0U) + (bytes[0] == '\n' && !after_cr_ ? 1U : 0U);
+        std::size_t i = 1;
+#if defined(__wasm_simd128__)
+        const v128_t cr = wasm_i8x16_splat('\r');
+        const v128_t lf = wasm_i8x16_splat('\n');
+        for (; i + 16 <= size; i += 16) {
+            const v128_t here = wasm_v128_load(bytes + i);
+            const v128_t before = wasm_v128_load(bytes + i - 1);
+            const v128_t cr_here = wasm_i8x16_eq(here, cr);
+            const v128_t lf_alone =
+                wasm_v128_andnot(wasm_i8x16_eq(here, lf), wasm_i8x16_eq(before, cr));
+            ends += static_cast<std::size_t>(std::popcount(wasm_i8x16_bitmask(cr_here)) +
+                                             std::popcount(wasm_i8x16_bitmask(lf_alone)));
+        }
+#endif
+        for (; i < size; ++i) {
+            ends +=
+                (bytes[i] == '\r' ? 1U : 0U) + (bytes[i] == '\n' && bytes[i - 1] != '\r' ? 1U : 0U);
+        }
+        ended_ += ends;
+        const unsigned char last = bytes[size - 1];
+        after_cr_ = last == '\r';
+        open_ = last != '\r' && last != '\n';
+    }
+
+    double lines() const {
+        return static_cast<double>(ended_ + (open_ ? 1U : 0U));
+    }
+
+private:
+    std::uint64_t ended_ = 0;
+    bool after_cr_ = false;
+    bool open_ = false;  // the last line read has no end yet
+};
+
 class PageSource final : public ByteSource {
 public:
     std::size_t read(char* buffer, std::size_t size) override {
-        return static_cast<std::size_t>(effrad_page_read(buffer, static_cast<int>(size)));
+        const auto n = static_cast<std::size_t>(effrad_page_read(buffer, static_cast<int>(size)));
+        lines_.add(reinterpret_cast<const unsigned char*>(buffer), n);
+        effrad_page_lines(lines_.lines());
+        return n;
     }
+
+private:
+    LineCount lines_;
 };
 
 }  // namespace
