@@ -24,7 +24,6 @@ namespace {
 
 using effrad::fuzz::escaped;
 using effrad::fuzz::expect;
-using effrad::test_support::double_of_input;
 
 void check(double x) {
     char printed[40];
@@ -48,17 +47,7 @@ void check(double x) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 1) return 0;
-    const int steps = static_cast<std::int8_t>(data[0]) % 5;
-    const double x =
-        double_of_input(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), steps);
-    check(x);
-    if (std::isfinite(x) && x != 0) {
-        // The same mantissa at an exponent from 2^-40 up to 2^61 (the path's are -36 to 56).
-        int exponent = 0;
-        const double mantissa = std::frexp(x, &exponent);
-        const int scaled = (exponent % 102 + 102) % 102 - 39;
-        check(std::ldexp(mantissa, scaled));
-    }
+    // The mantissa also at an exponent from 2^-40 up to 2^61 (the path's are -36 to 56).
+    effrad::test_support::check_double_of_input(data, size, -39, 102, check);
     return 0;
 }

@@ -22,7 +22,6 @@ namespace {
 
 using effrad::fuzz::escaped;
 using effrad::fuzz::expect;
-using effrad::test_support::double_of_input;
 
 void check(double x) {
     char buffer[effrad::kTwoDecimalsRoom];
@@ -40,17 +39,7 @@ void check(double x) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 1) return 0;
-    const int steps = static_cast<std::int8_t>(data[0]) % 5;
-    const double x =
-        double_of_input(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), steps);
-    check(x);
-    if (std::isfinite(x) && x != 0) {
-        // The same mantissa at an exponent from 2^-60 up to 2^44 (the short path's limit is 10^13).
-        int exponent = 0;
-        const double mantissa = std::frexp(x, &exponent);
-        const int scaled = (exponent % 105 + 105) % 105 - 60;
-        check(std::ldexp(mantissa, scaled));
-    }
+    // The mantissa also at an exponent from 2^-61 up to 2^44 (the short path's limit is 10^13).
+    effrad::test_support::check_double_of_input(data, size, -60, 105, check);
     return 0;
 }
