@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -70,6 +71,13 @@ void compute_array(benchmark::State& state, Compute compute) {
 
 template <block::Kernel kernel>
 void BM_ComputeArrayKernel(benchmark::State& state) {
+    // A kernel for instructions this processor lacks (AVX-512 on most) would stop the run.
+    const std::span<const block::Lanes> usable = block::usable_kernels();
+    if (std::none_of(usable.begin(), usable.end(),
+                     [](const block::Lanes& lanes) { return lanes.compute == kernel; })) {
+        state.SkipWithError("this processor lacks the kernel's instructions");
+        return;
+    }
     compute_array(state, [](std::span<const Entries> in, std::span<Quantities> out) {
         block::compute_entries(in, out, kernel);
     });
