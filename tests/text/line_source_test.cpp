@@ -44,8 +44,7 @@ TEST(LineSource, WillReadTellsWhetherTheNextLineReads) {
         "\r",
         "\r\n",
         "\n\r\n\r\r\n",
-        "a fairly long line of more than sixteen bytes\rand another, longer than those before\r\n"
-        "x\r",
+        std::string(40, 'a') + "\r" + std::string(20, 'b') + "\r\n" + std::string(17, 'c') + "\r",
     };
     for (const bool lone_cr : {true, false}) {
         for (const std::string& text : texts) {
