@@ -14,9 +14,8 @@ namespace effrad {
 
 namespace {
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r';
-}
+// What separates the fields of a table whose separator is blanks.
+constexpr ByteSet kBlanks{' ', '\t', '\r', ' '};
 
 std::string_view trim(std::string_view text, bool tabs) {
     const auto pad = [tabs](char c) { return c == ' ' || c == '\r' || (tabs && c == '\t'); };
@@ -67,13 +66,13 @@ public:
         marks_.clear();
         bool closed = true;
         if (format.separator == ' ') {
-            for (line = trim(line, true); !line.empty(); line = trim(line, true)) {
-                std::size_t end = 0;
-                while (end < line.size() && !is_blank(line[end]))
-                    ++end;
-                fields.push_back(line.substr(0, end));
-                line.remove_prefix(end);
-            }
+            // The runs of bytes between blanks, the blanks found sixteen at a time.
+            std::size_t start = 0;
+            for_each_in_set(line, kBlanks, [&](std::size_t at) {
+                if (at > start) fields.push_back(line.substr(start, at - start));
+                start = at + 1;
+            });
+            if (start < line.size()) fields.push_back(line.substr(start));
         } else {
             const char separator = format.separator;
             const ByteSet separators{separator, separator, separator, separator};

@@ -141,8 +141,8 @@ public:
 
     void append_row(std::string& out, std::span<const std::string_view> fields,
                     std::string_view plain) const override {
-        const std::size_t offset = append_joined(out, fields, separator_,
-                                                 row_end(plain, line_end_, end_), kOthers, flagged_);
+        const std::size_t offset = append_joined(
+            out, fields, separator_, row_end(plain, line_end_, end_), kOthers, flagged_);
         if (flagged_.empty()) return;
         // From the first field to be quoted to the last one, written again; what follows in the
         // row (the separator after it, the fields after it, the line end) stays as it was joined.

@@ -1,9 +1,10 @@
-// Searches of text for a few bytes, sixteen bytes at a time where the processor has SSE2 (every
-// x86-64; a text of sixteen bytes or more ends with the sixteen that end it, the bytes searched
-// already shifted out of their mask), eight at a time in a 64-bit word elsewhere (ARM64,
-// WebAssembly). The table mode runs
-// them over every field of every row: for separators, quotes and line ends, and for the bytes that
-// leave ASCII. The plain byte-by-byte forms give the same answers and are kept for comparison.
+// Searches of text for a few bytes, sixteen bytes at a time where the processor has 128-bit byte
+// lanes: SSE2 (every x86-64) and WebAssembly's SIMD (the page's builds). A text of sixteen bytes or
+// more ends with the sixteen that end it, the bytes searched already shifted out of their mask.
+// Elsewhere (ARM64, WebAssembly without SIMD) eight bytes at a time in a 64-bit word. The table
+// mode runs them over every field of every row: for separators, quotes and line ends, and for the
+// bytes that leave ASCII. The plain byte-by-byte forms give the same answers and are kept for
+// comparison.
 #pragma once
 
 #include <bit>
@@ -14,6 +15,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace effrad {
@@ -75,33 +78,85 @@ inline std::uint64_t load_little_endian(const char* p) {
     return word;
 }
 
+#if defined(__SSE2__) || defined(__wasm_simd128__)
+// Sixteen bytes in the lanes of a register, in SSE2's or WebAssembly's instructions: a comparison
+// gives all ones in each lane where it holds (the signed ones take the bytes as -128..127), and
+// high_bits() a bit for each lane's high bit, the first byte lowest.
 #if defined(__SSE2__)
+using Lanes = __m128i;
+inline Lanes load_lanes(const char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline Lanes repeated(char c) {
+    return _mm_set1_epi8(c);
+}
+inline Lanes lanes_equal(Lanes x, Lanes y) {
+    return _mm_cmpeq_epi8(x, y);
+}
+inline Lanes lanes_less(Lanes x, Lanes y) {
+    return _mm_cmplt_epi8(x, y);
+}
+inline Lanes lanes_greater(Lanes x, Lanes y) {
+    return _mm_cmpgt_epi8(x, y);
+}
+inline Lanes lanes_or(Lanes x, Lanes y) {
+    return _mm_or_si128(x, y);
+}
+inline Lanes lanes_and(Lanes x, Lanes y) {
+    return _mm_and_si128(x, y);
+}
+inline unsigned high_bits(Lanes x) {
+    return static_cast<unsigned>(_mm_movemask_epi8(x));
+}
+#else
+using Lanes = v128_t;
+inline Lanes load_lanes(const char* p) {
+    return wasm_v128_load(p);
+}
+inline Lanes repeated(char c) {
+    return wasm_i8x16_splat(c);
+}
+inline Lanes lanes_equal(Lanes x, Lanes y) {
+    return wasm_i8x16_eq(x, y);
+}
+inline Lanes lanes_less(Lanes x, Lanes y) {
+    return wasm_i8x16_lt(x, y);
+}
+inline Lanes lanes_greater(Lanes x, Lanes y) {
+    return wasm_i8x16_gt(x, y);
+}
+inline Lanes lanes_or(Lanes x, Lanes y) {
+    return wasm_v128_or(x, y);
+}
+inline Lanes lanes_and(Lanes x, Lanes y) {
+    return wasm_v128_and(x, y);
+}
+inline unsigned high_bits(Lanes x) {
+    return static_cast<unsigned>(wasm_i8x16_bitmask(x));
+}
+#endif
+
 // The bytes of a set, each repeated over the sixteen lanes of a register.
 class SetLanes {
 public:
     explicit SetLanes(ByteSet set)
-        : a_(_mm_set1_epi8(set.a)),
-          b_(_mm_set1_epi8(set.b)),
-          c_(_mm_set1_epi8(set.c)),
-          d_(_mm_set1_epi8(set.d)) {}
+        : a_(repeated(set.a)), b_(repeated(set.b)), c_(repeated(set.c)), d_(repeated(set.d)) {}
 
     // A bit for each of the sixteen bytes from `at` that is in the set, the first byte lowest.
     unsigned matches(const char* at) const {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const __m128i found =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, a_), _mm_cmpeq_epi8(chunk, b_)),
-                         _mm_or_si128(_mm_cmpeq_epi8(chunk, c_), _mm_cmpeq_epi8(chunk, d_)));
-        return static_cast<unsigned>(_mm_movemask_epi8(found));
+        const Lanes chunk = load_lanes(at);
+        return high_bits(lanes_or(lanes_or(lanes_equal(chunk, a_), lanes_equal(chunk, b_)),
+                                  lanes_or(lanes_equal(chunk, c_), lanes_equal(chunk, d_))));
     }
 
 private:
-    __m128i a_, b_, c_, d_;
+    Lanes a_, b_, c_, d_;
 };
 #endif
 
 }  // namespace byte_scan_detail
 
-// The same searches eight bytes at a time in a 64-bit word: what builds without SSE2 run.
+// The same searches eight bytes at a time in a 64-bit word: what builds without byte lanes run.
 inline std::size_t find_in_set_words(std::string_view text, ByteSet set, std::size_t from = 0) {
     using namespace byte_scan_detail;
     const std::uint64_t a = kOnes * static_cast<unsigned char>(set.a);
@@ -145,9 +200,10 @@ inline std::size_t count_in_set_words(std::string_view text, ByteSet set) {
     return count + count_in_set_plain(text.substr(i), set);
 }
 
-// The searches the program uses: SSE2 where there is SSE2, the word forms elsewhere.
+// The searches the program uses: byte lanes where there are (SSE2, WebAssembly SIMD), the word
+// forms elsewhere.
 inline std::size_t find_in_set(std::string_view text, ByteSet set, std::size_t from = 0) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) || defined(__wasm_simd128__)
     const byte_scan_detail::SetLanes lanes(set);
     std::size_t i = from;
     for (; i + 16 <= text.size(); i += 16) {
@@ -166,12 +222,12 @@ inline std::size_t find_in_set(std::string_view text, ByteSet set, std::size_t f
 }
 
 inline std::size_t count_in_set(std::string_view text, ByteSet set) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) || defined(__wasm_simd128__)
     const byte_scan_detail::SetLanes lanes(set);
     std::size_t count = 0;
     std::size_t i = 0;
     for (; i + 16 <= text.size(); i += 16) {
-        // Bit by bit: a few bits a chunk, and x86-64's baseline has no population count.
+        // Bit by bit: a few bits a chunk (and x86-64's baseline has no population count).
         for (unsigned mask = lanes.matches(text.data() + i); mask != 0; mask &= mask - 1) {
             ++count;
         }
@@ -218,7 +274,7 @@ void for_each_in_set_words(std::string_view text, ByteSet set, Found found, std:
 
 template <typename Found>
 void for_each_in_set(std::string_view text, ByteSet set, Found found) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) || defined(__wasm_simd128__)
     const byte_scan_detail::SetLanes lanes(set);
     std::size_t i = 0;
     for (; i + 16 <= text.size(); i += 16) {
@@ -242,10 +298,9 @@ void for_each_in_set(std::string_view text, ByteSet set, Found found) {
 }
 
 inline std::size_t find_non_ascii(std::string_view text, std::size_t from = 0) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) || defined(__wasm_simd128__)
     const auto high_bits = [&](std::size_t at) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-        return static_cast<unsigned>(_mm_movemask_epi8(chunk));
+        return byte_scan_detail::high_bits(byte_scan_detail::load_lanes(text.data() + at));
     };
     std::size_t i = from;
     for (; i + 16 <= text.size(); i += 16) {

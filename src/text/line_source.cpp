@@ -24,11 +24,12 @@ bool LineSource::will_read() const {
     if (ended_) return false;
     const char* from = buffer_.get() + scan_;
     const std::size_t size = end_ - scan_;
-    if (std::memchr(from, '\n', size) != nullptr) return false;
-    if (!lone_cr_ends_line_) return true;
-    // A CR ends a line once the byte after it is there (it may make CR LF).
-    const void* cr = std::memchr(from, '\r', size);
-    return cr == nullptr || static_cast<const char*>(cr) + 1 == buffer_.get() + end_;
+    if (!lone_cr_ends_line_) return std::memchr(from, '\n', size) == nullptr;
+    // A CR ends a line once the byte after it is there (it may make CR LF): the first line end
+    // found in one search, as next() searches (the table mode asks before every row).
+    const std::size_t at =
+        find_in_set(std::string_view(from, size), ByteSet{'\n', '\r', '\n', '\r'});
+    return at == std::string_view::npos || (from[at] == '\r' && at + 1 == size);
 }
 
 bool LineSource::fill() {

@@ -7,10 +7,6 @@
 #include "text/cp866.h"
 #include "text/utf8.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace effrad {
 
 // clang-format off
@@ -49,22 +45,22 @@ std::string_view encoding_name(TextEncoding encoding) {
 
 namespace {
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) || defined(__wasm_simd128__)
 // How many of the bytes from `skip` on of the sixteen at `p` are whole characters of one or two
 // bytes (ASCII; C2–DF and a continuation byte), byte `skip` starting one; a lead byte last is left
 // for what follows. 0 when a byte of them is anything else (the longer sequences, and every fault),
 // which the byte-by-byte check then takes.
 std::size_t two_byte_characters(const char* p, unsigned skip) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    using namespace byte_scan_detail;
+    const Lanes bytes = load_lanes(p);
     // As signed bytes: continuations 80–BF are -128..-65, the leads C2–DF -62..-33.
-    const auto mask = [](__m128i lanes) { return static_cast<unsigned>(_mm_movemask_epi8(lanes)); };
     const unsigned wanted = (0xFFFFU >> skip) << skip;
-    const unsigned high = mask(bytes) & wanted;
+    const unsigned high = high_bits(bytes) & wanted;
     if (high == 0) return 16 - skip;  // ASCII alone, as most are
     const unsigned ascii = ~high & wanted;
-    const unsigned continuation = mask(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64))) & wanted;
-    const unsigned lead = mask(_mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-63)),
-                                             _mm_cmplt_epi8(bytes, _mm_set1_epi8(-32)))) &
+    const unsigned continuation = high_bits(lanes_less(bytes, repeated(-64))) & wanted;
+    const unsigned lead = high_bits(lanes_and(lanes_greater(bytes, repeated(-63)),
+                                              lanes_less(bytes, repeated(-32)))) &
                           wanted;
     // Every byte one of the three, and the continuations exactly the bytes after the leads.
     if ((ascii | continuation | lead) != wanted || continuation != ((lead << 1) & 0xFFFFU))
@@ -77,13 +73,13 @@ std::size_t two_byte_characters(const char* p, unsigned skip) {
 
 std::size_t invalid_utf8_at(std::string_view text) {
     std::size_t at = 0;
-#if defined(__SSE2__)
+#if defined(__SSE2__) || defined(__wasm_simd128__)
     // Sixteen bytes at a time (the last sixteen of the text, those checked already left out),
     // byte by byte up to the end of sixteen that hold a longer sequence or a fault.
     std::size_t bytewise_until = 0;
 #endif
     while (at < text.size()) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) || defined(__wasm_simd128__)
         if (at >= bytewise_until && text.size() >= 16) {
             const std::size_t from = std::min(at, text.size() - 16);
             const std::size_t whole =

@@ -70,6 +70,11 @@ TEST(Table, ReadsEveryLayout) {
         {"  -5\t-10   0.3 $3C\t-8 0.95  \n50 -30 1 74 -50 0\n",
          "T\tTd\tn\tlat\tT0\teps\tF\n-5\t-10\t0.3\t$3C\t-8\t0.95\t71.03\n"
          "50\t-30\t1\t74\t-50\t0\t-0.00\n"},
+        // Fields and runs of blanks on both sides of every 16 bytes of a line, and longer.
+        {"50 -30 1 74 -50 0\n  20           10\t\t\t\t \t\t\t\t\t\t\t\t\t\t\t\t\t0.5 45    "
+         "               25 0.9500000000000000000000\t \n",
+         "T\tTd\tn\tlat\tT0\teps\tF\n50\t-30\t1\t74\t-50\t0\t-0.00\n"
+         "20\t10\t0.5\t45\t25\t0.9500000000000000000000\t95.78\n"},
         // Blanks around a value are not part of it; the fields pass through as they were.
         {"10; 2; 0.0; 60; 12; 0.9\n",
          "T\tTd\tn\tlat\tT0\teps\tF\n10\t 2\t 0.0\t 60\t 12\t 0.9\t92.22\n"},
