@@ -28,25 +28,29 @@ void copy_field(char* to, const char* from, std::size_t n) {
     }
 }
 
-// Appends the fields with `separator` between them, and `line_end` (what follows the fields, the
-// line end last): the whole row in one piece, searched once. The indexes of the fields that hold
-// `separator` or a byte of `others` (the separators put between the fields do not count) go to
-// `flagged`; the caller writes those fields again as its format has them, from the offset
-// returned, where the first of them starts.
+// Appends the fields with `separator` between them, then `plain` and `line_end`: the whole row in
+// one piece, its fields searched once. The indexes of the fields that hold `separator` or a byte
+// of `others` (the separators put between the fields do not count) go to `flagged`; the caller
+// writes those fields again as its format has them, from the offset returned, where the first of
+// them starts.
 std::size_t append_joined(std::string& out, std::span<const std::string_view> fields,
-                          char separator, std::string_view line_end, ByteSet others,
-                          std::vector<std::size_t>& flagged) {
+                          char separator, std::string_view plain, std::string_view line_end,
+                          ByteSet others, std::vector<std::size_t>& flagged) {
     flagged.clear();
     const std::size_t start = out.size();
     std::size_t size = fields.empty() ? 0 : fields.size() - 1;
     for (const std::string_view field : fields)
         size += field.size();
-    out.resize(start + size + line_end.size());
+    out.resize(start + size + plain.size() + line_end.size());
     char* at = out.data() + start;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) *at++ = separator;
         copy_field(at, fields[i].data(), fields[i].size());
         at += fields[i].size();
+    }
+    if (!plain.empty()) {
+        std::memcpy(at, plain.data(), plain.size());
+        at += plain.size();
     }
     copy_field(at, line_end.data(), line_end.size());
     if (fields.empty()) return start;
@@ -76,29 +80,22 @@ std::size_t append_joined(std::string& out, std::span<const std::string_view> fi
     return offset;
 }
 
-// What follows a row's fields: the line end, with `plain` before it when there is one (in `room`).
-std::string_view row_end(std::string_view plain, std::string_view line_end, std::string& room) {
-    if (plain.empty()) return line_end;
-    room.assign(plain);
-    room += line_end;
-    return room;
-}
-
 class TsvWriter final : public TableWriter {
 public:
     explicit TsvWriter(std::string_view line_end) : line_end_(line_end) {}
 
     void append_row(std::string& out, std::span<const std::string_view> fields,
                     std::string_view plain) const override {
-        const std::string_view end = row_end(plain, line_end_, end_);
-        const std::size_t offset = append_joined(out, fields, '\t', end, kOthers, flagged_);
+        const std::size_t offset =
+            append_joined(out, fields, '\t', plain, line_end_, kOthers, flagged_);
         if (flagged_.empty()) return;
         out.resize(offset);
         for (std::size_t i = flagged_.front(); i < fields.size(); ++i) {
             if (i > flagged_.front()) out += '\t';
             append_field(out, fields[i]);
         }
-        out += end;
+        out += plain;
+        out += line_end_;
     }
 
 private:
@@ -130,7 +127,6 @@ private:
     }
 
     std::string_view line_end_;
-    mutable std::string end_;
     mutable std::vector<std::size_t> flagged_;
 };
 
@@ -141,8 +137,8 @@ public:
 
     void append_row(std::string& out, std::span<const std::string_view> fields,
                     std::string_view plain) const override {
-        const std::size_t offset = append_joined(
-            out, fields, separator_, row_end(plain, line_end_, end_), kOthers, flagged_);
+        const std::size_t offset =
+            append_joined(out, fields, separator_, plain, line_end_, kOthers, flagged_);
         if (flagged_.empty()) return;
         // From the first field to be quoted to the last one, written again; what follows in the
         // row (the separator after it, the fields after it, the line end) stays as it was joined.
@@ -178,7 +174,6 @@ private:
     std::string_view line_end_;
     // What a field is quoted for, with the separator.
     static constexpr ByteSet kOthers{'"', '\r', '\n', '\n'};
-    mutable std::string end_;
     mutable std::vector<std::size_t> flagged_;
     mutable std::string tail_;  // the row after its last field to be quoted
 };
