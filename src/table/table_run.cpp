@@ -165,11 +165,9 @@ public:
         }
         if (blocks_) {
             stage(row);
-            return;
+        } else {
+            compute_and_write(row);
         }
-        std::optional<Quantities> q;
-        if (row.entries) q = compute_effective_radiation(*row.entries);
-        write_row(row.fields, q ? &*q : nullptr);
     }
 
     // A message: the rows before it go out first, for a reader who sees both streams.
@@ -260,6 +258,13 @@ public:
     bool failed() const { return refused_ > 0; }
 
 private:
+    // A row computed on its own and written out.
+    void compute_and_write(const TableRow& row) {
+        std::optional<Quantities> q;
+        if (row.entries) q = compute_effective_radiation(*row.entries);
+        write_row(row.fields, q ? &*q : nullptr);
+    }
+
     // A row's fields and its results (nullptr: none), written out.
     void write_row(std::span<const std::string_view> fields, const Quantities* q) {
         fields_.assign(fields.begin(), fields.end());
@@ -331,9 +336,7 @@ private:
         if (staged_bytes_ + room > kStagedBytes) {
             write_staged();
             if (room > kStagedBytes) {  // a row too long to keep: alone
-                std::optional<Quantities> q;
-                if (row.entries) q = compute_effective_radiation(*row.entries);
-                write_row(row.fields, q ? &*q : nullptr);
+                compute_and_write(row);
                 return;
             }
         }
