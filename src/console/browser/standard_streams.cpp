@@ -14,17 +14,14 @@
 #include <emscripten/em_js.h>
 #include <emscripten/emscripten.h>
 
-#if defined(__wasm_simd128__)
-#include <wasm_simd128.h>
-#endif
-
-#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/platform.h"
+#include "text/byte_scan.h"
 
 // NOLINTBEGIN: the bodies are JavaScript, run by the page.
 EM_JS(int, effrad_page_read, (char* buffer, int size), {
@@ -63,42 +60,27 @@ private:
     int stream_;
 };
 
-// The lines of a stream read piece by piece, counted here rather than by the page's script: sixteen
-// bytes at a time, several times faster than the script's search for line ends.
+// The lines of a stream read piece by piece, counted here rather than by the page's script, with
+// the byte scans sixteen bytes at a time: several times faster than the script's search.
 class LineCount {
 public:
-    void add(const unsigned char* bytes, std::size_t size) {
-        if (size == 0) return;
-        // Each CR ends a line, and each LF that does not follow a CR.
-        std::size_t ends =
-            (bytes[0] == '\r' ? 1U : 0U) + (bytes[0] == '\n' && !after_cr_ ? 1U : 0U);
-        std::size_t i = 1;
-#if defined(__wasm_simd128__)
-        const v128_t cr = wasm_i8x16_splat('\r');
-        const v128_t lf = wasm_i8x16_splat('\n');
-        for (; i + 16 <= size; i += 16) {
-            const v128_t here = wasm_v128_load(bytes + i);
-            const v128_t before = wasm_v128_load(bytes + i - 1);
-            const v128_t cr_here = wasm_i8x16_eq(here, cr);
-            const v128_t lf_alone =
-                wasm_v128_andnot(wasm_i8x16_eq(here, lf), wasm_i8x16_eq(before, cr));
-            ends += static_cast<std::size_t>(std::popcount(wasm_i8x16_bitmask(cr_here)) +
-                                             std::popcount(wasm_i8x16_bitmask(lf_alone)));
-        }
-#endif
-        for (; i < size; ++i) {
-            ends +=
-                (bytes[i] == '\r' ? 1U : 0U) + (bytes[i] == '\n' && bytes[i - 1] != '\r' ? 1U : 0U);
+    void add(std::string_view bytes) {
+        if (bytes.empty()) return;
+        // Each LF ends a line, and each CR that no LF follows; the LF of a CR LF cut between two
+        // pieces was the CR's.
+        constexpr ByteSet kLf{'\n', '\n', '\n', '\n'};
+        constexpr ByteSet kCr{'\r', '\r', '\r', '\r'};
+        std::size_t ends = count_in_set(bytes, kLf) - (after_cr_ && bytes.front() == '\n' ? 1 : 0);
+        for (std::size_t cr = find_in_set(bytes, kCr); cr != std::string_view::npos;
+             cr = find_in_set(bytes, kCr, cr + 1)) {
+            if (cr + 1 == bytes.size() || bytes[cr + 1] != '\n') ++ends;
         }
         ended_ += ends;
-        const unsigned char last = bytes[size - 1];
-        after_cr_ = last == '\r';
-        open_ = last != '\r' && last != '\n';
+        after_cr_ = bytes.back() == '\r';
+        open_ = bytes.back() != '\r' && bytes.back() != '\n';
     }
 
-    double lines() const {
-        return static_cast<double>(ended_ + (open_ ? 1U : 0U));
-    }
+    double lines() const { return static_cast<double>(ended_ + (open_ ? 1U : 0U)); }
 
 private:
     std::uint64_t ended_ = 0;
@@ -110,7 +92,7 @@ class PageSource final : public ByteSource {
 public:
     std::size_t read(char* buffer, std::size_t size) override {
         const auto n = static_cast<std::size_t>(effrad_page_read(buffer, static_cast<int>(size)));
-        lines_.add(reinterpret_cast<const unsigned char*>(buffer), n);
+        lines_.add(std::string_view(buffer, n));
         effrad_page_lines(lines_.lines());
         return n;
     }
