@@ -16,8 +16,10 @@ namespace effrad {
 
 namespace {
 
-// Bytes asked of the input at a time.
+// Bytes asked of the input at a time; past a chunk's size, where its cut is looked for, fewer,
+// so that few of the bytes after the cut are read into the chunk's room and must be moved.
 constexpr std::size_t kReadBlock = std::size_t{64} * 1024;
+constexpr std::size_t kReadPastCut = std::size_t{4} * 1024;
 
 // A chunk may run this far past its size to reach a record end; a record that runs further
 // (a line too long, a quote never closed) sends the rest of the input to be read in order.
@@ -63,6 +65,23 @@ long count_lines(std::string_view bytes) {
 
 }  // namespace
 
+char* ReadBuffer::room(std::size_t n) {
+    if (n > capacity_ - size_) {
+        const std::size_t capacity = std::max(size_ + n, 2 * capacity_);
+        std::unique_ptr<char[]> data(new char[capacity]);
+        if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+        data_ = std::move(data);
+        capacity_ = capacity;
+    }
+    return data_.get() + size_;
+}
+
+void ReadBuffer::assign(std::string_view bytes) {
+    size_ = 0;
+    if (!bytes.empty()) std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
+    size_ = bytes.size();
+}
+
 std::size_t RecordingSource::read(char* buffer, std::size_t size) {
     const std::size_t n = input_.read(buffer, size);
     if (!keeping_) return n;
@@ -99,13 +118,14 @@ std::size_t RestSource::read(char* buffer, std::size_t size) {
 ChunkSplitter::ChunkSplitter(ByteSource& input, std::string_view read_ahead, long line,
                              std::size_t offset, const TableFormat& format, std::size_t chunk_bytes)
     : input_(input),
-      pending_(read_ahead),
       line_(line),
       offset_(offset),
       separator_(format.separator),
       quoting_(format.quoting),
       comments_(!format.header),
-      chunk_bytes_(std::max<std::size_t>(chunk_bytes, 1)) {}
+      chunk_bytes_(std::max<std::size_t>(chunk_bytes, 1)) {
+    pending_.assign(read_ahead);
+}
 
 std::optional<ChunkSplitter::LineEnd> ChunkSplitter::line_end(std::size_t at) const {
     const char* const data = pending_.data();
@@ -183,14 +203,19 @@ std::optional<std::size_t> ChunkSplitter::cut() {
 
 bool ChunkSplitter::read_more() {
     const std::size_t size = pending_.size();
-    pending_.resize(size + kReadBlock);
+    std::size_t want = kReadBlock;
+    if (size < chunk_bytes_) {
+        want = std::min(want, chunk_bytes_ - size);
+    } else if (size < chunk_bytes_ + kReadPastCut) {
+        want = kReadPastCut;
+    }
     std::size_t n = 0;
     try {
-        n = input_.read(pending_.data() + size, kReadBlock);
+        n = input_.read(pending_.room(want), want);
     } catch (const ReadError& error) {
         failure_ = error.what();
     }
-    pending_.resize(size + n);
+    pending_.added(n);
     if (n == 0 && !failure_) ended_ = true;
     return n > 0;
 }
@@ -203,8 +228,8 @@ ChunkSplitter::Next ChunkSplitter::next(TableChunk& chunk) {
             // The chunk takes the bytes read, and the few after the cut go to the chunk's old
             // room, which is read into next.
             chunk.bytes.swap(pending_);
-            pending_.assign(chunk.bytes, *at);
-            chunk.bytes.resize(*at);
+            pending_.assign(std::string_view(chunk.bytes).substr(*at));
+            chunk.bytes.shrink(*at);
             chunk.line = line_;
             chunk.offset = offset_;
             line_ += count_lines(chunk.bytes);

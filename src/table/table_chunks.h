@@ -61,9 +61,35 @@ private:
     ByteSource* input_ = nullptr;
 };
 
+// Bytes read into room that is not cleared first, as a std::string's would be whenever it grows.
+class ReadBuffer {
+public:
+    const char* data() const { return data_.get(); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    char operator[](std::size_t i) const { return data_[i]; }
+    operator std::string_view() const { return {data_.get(), size_}; }  // NOLINT: a view of it
+
+    // Room for `n` bytes after the last, which added(n) then counts in.
+    char* room(std::size_t n);
+    void added(std::size_t n) { size_ += n; }
+    void shrink(std::size_t size) { size_ = size; }  // to `size` bytes, at most size()
+    void assign(std::string_view bytes);
+    void swap(ReadBuffer& other) noexcept {
+        data_.swap(other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+    }
+
+private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
 // A piece of the input that starts and ends at record ends.
 struct TableChunk {
-    std::string bytes;
+    ReadBuffer bytes;
     long line = 0;           // the lines before it
     std::size_t offset = 0;  // the bytes before it
 };
@@ -108,7 +134,7 @@ private:
     bool read_more();
 
     ByteSource& input_;
-    std::string pending_;
+    ReadBuffer pending_;
     long line_;
     std::size_t offset_;
     char separator_;

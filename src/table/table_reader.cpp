@@ -305,7 +305,14 @@ void TableReader::set_long_rows(ByteSink* sink) {
 }
 
 TableReader::TableReader(ByteSource& rest, const TableReader& before, long line, std::size_t offset)
-    : lines_(rest, kMaxTableLine, true),
+    : TableReader(LineSource(rest, kMaxTableLine, true), before, line, offset) {}
+
+TableReader::TableReader(std::string_view rest, const TableReader& before, long line,
+                         std::size_t offset)
+    : TableReader(LineSource(rest, kMaxTableLine, true), before, line, offset) {}
+
+TableReader::TableReader(LineSource lines, const TableReader& before, long line, std::size_t offset)
+    : lines_(std::move(lines)),
       options_(before.options_),
       layout_(before.layout_),
       order_(before.order_),

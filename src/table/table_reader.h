@@ -78,6 +78,8 @@ public:
     // the bytes after the first `offset`, which are `line` lines; what the rows before decided
     // (the layout, the header) is `before`'s, which must be settled().
     TableReader(ByteSource& rest, const TableReader& before, long line, std::size_t offset);
+    // The same for a rest that is all in memory, read where it is (it must outlive the reader).
+    TableReader(std::string_view rest, const TableReader& before, long line, std::size_t offset);
     ~TableReader();
     TableReader(const TableReader&) = delete;
     TableReader& operator=(const TableReader&) = delete;
@@ -110,6 +112,7 @@ public:
     std::size_t offset() const { return lines_.offset(); }
 
 private:
+    TableReader(LineSource lines, const TableReader& before, long line, std::size_t offset);
     // Takes the first line with content: header or data. False when it is not data (a header,
     // or a refusal).
     bool start(std::string_view line);

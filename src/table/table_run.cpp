@@ -468,8 +468,7 @@ void compute_chunk(const TableChunk& chunk, const TableReader& head, const Table
     piece->clear();
     // Room for rows about as long as the lines read, and what they gain, at once.
     piece->out.text.reserve(chunk.bytes.size() + chunk.bytes.size() / 2);
-    RestSource bytes(chunk.bytes);
-    TableReader reader(bytes, head, chunk.line, chunk.offset);
+    TableReader reader(std::string_view(chunk.bytes), head, chunk.line, chunk.offset);
     TableRun run(*piece, options, rejects);
     run.resume(reader.layout(), reader.header_line());
     reader.set_long_rows(run.long_rows());

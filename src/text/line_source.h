@@ -25,6 +25,9 @@ public:
     // CR is part of the line); a last line without a line end counts too, a CR at its end is
     // dropped.
     LineSource(ByteSource& input, std::size_t max_length, bool lone_cr_ends_line);
+    // The lines of `bytes`, the whole input, read where they are: nothing is copied, and `bytes`
+    // must outlive the lines given.
+    LineSource(std::string_view bytes, std::size_t max_length, bool lone_cr_ends_line);
 
     // The next line; nullopt at the end of the input. A ReadError of the source passes through,
     // after every complete line before it has been given.
@@ -41,7 +44,10 @@ public:
     void set_overflow(ByteSink* sink) { overflow_ = sink; }
     // The input is the rest of a longer one whose first `offset` bytes were read elsewhere: the
     // lines' offsets count from its start. Called before the first next().
-    void count_from(std::size_t offset) { read_ = line_offset_ = offset; }
+    void count_from(std::size_t offset) {
+        read_ += offset;
+        line_offset_ = offset;
+    }
     // Where the line after the last one given starts in the input.
     std::size_t offset() const { return line_offset_; }
 
@@ -49,14 +55,14 @@ private:
     // Reads more into the buffer after end_; false at the end of the input.
     bool fill();
 
-    ByteSource& input_;
+    ByteSource* input_;  // nullptr when the whole input is in memory
     ByteSink* overflow_ = nullptr;
     std::size_t max_length_;
     bool lone_cr_ends_line_;
-    // Never cleared: only the bytes read into it are looked at (a reader per chunk of a table on
-    // threads makes one, and clearing it cost more than the chunk's lines).
-    std::unique_ptr<char[]> buffer_;
+    // What is read into, never cleared: only the bytes read into it are looked at.
+    std::unique_ptr<char[]> storage_;
     std::size_t capacity_;
+    const char* buffer_;  // the bytes searched: storage_, or the input in memory
     std::size_t begin_ = 0;  // the current line starts here
     std::size_t scan_ = 0;   // searched for a line end up to here
     std::size_t end_ = 0;    // bytes read up to here
