@@ -245,13 +245,16 @@ ChunkSplitter::Next ChunkSplitter::next(TableChunk& chunk) {
 
 namespace {
 
-// The chunks in memory, in a ring in their order, each with its result once computed.
+// The chunks in memory, in a ring in their order, each with its result once computed. A thread
+// that takes a chunk to compute cuts it from the input first, one thread at a time: its bytes are
+// then read into memory by the thread that computes them, which on most processors keeps them in
+// that thread's core's cache instead of moving them there from another.
 class ChunkPool {
 public:
     using Compute = std::function<void(const TableChunk&, std::unique_ptr<ChunkResult>&)>;
 
-    ChunkPool(std::size_t threads, const Compute& compute)
-        : slots_(2 * std::max<std::size_t>(threads, 1)), compute_(compute) {
+    ChunkPool(ChunkSplitter& splitter, std::size_t threads, const Compute& compute)
+        : splitter_(splitter), slots_(2 * std::max<std::size_t>(threads, 1)), compute_(compute) {
         for (std::size_t i = 1; i < threads; ++i) {
             try {
                 workers_.emplace_back([this] { work(); });
@@ -265,55 +268,45 @@ public:
             const std::lock_guard lock(mutex_);
             stopping_ = true;
         }
-        waiting_.notify_all();
+        changed_.notify_all();
         for (std::thread& worker : workers_)
             worker.join();
     }
     ChunkPool(const ChunkPool&) = delete;
     ChunkPool& operator=(const ChunkPool&) = delete;
 
-    bool full() const { return count_ == slots_.size(); }
-    bool empty() const { return count_ == 0; }
-
-    // Where the next chunk goes (not full()); then added().
-    TableChunk& next_chunk() { return slots_[(first_ + count_) % slots_.size()].chunk; }
-    void added() {
-        {
-            const std::lock_guard lock(mutex_);
-            slots_[(first_ + count_) % slots_.size()].state = State::Waiting;
-            ++count_;
-        }
-        waiting_.notify_one();
-    }
-
-    // The first chunk's result, computed here if need be, while no other thread has it; it stays
-    // until release_first(). Throws what its computation threw.
-    ChunkResult& first_result() {
+    // The first chunk's result, cut and computed here if need be; nullptr once the input has no
+    // more chunks. It stays until release_first(). Throws what its computation threw.
+    ChunkResult* first_result() {
         Slot& first = slots_[first_];
         {
             std::unique_lock lock(mutex_);
-            while (first.state != State::Done) {
-                if (Slot* const slot = waiting_slot()) {
-                    compute(*slot, lock);
-                } else {
-                    done_.wait(lock);
-                }
+            for (;;) {
+                if (count_ > 0 && first.state == State::Done) break;
+                if (count_ == 0 && cut_end_) return nullptr;
+                if (!cut_and_compute(lock)) changed_.wait(lock);
             }
         }
         if (first.error) std::rethrow_exception(std::exchange(first.error, nullptr));
-        return *first.result;
+        return first.result.get();
     }
 
-    // The first chunk leaves the pool; its slot keeps the result's room for a later chunk.
+    // The first chunk leaves the pool; its slot keeps its room and its result's for a later chunk.
     void release_first() {
-        const std::lock_guard lock(mutex_);
-        slots_[first_].state = State::Free;
-        first_ = (first_ + 1) % slots_.size();
-        --count_;
+        {
+            const std::lock_guard lock(mutex_);
+            slots_[first_].state = State::Free;
+            first_ = (first_ + 1) % slots_.size();
+            --count_;
+        }
+        changed_.notify_all();
     }
+
+    // How the splitter ended, once first_result() gave nullptr.
+    ChunkSplitter::Next end() const { return end_; }
 
 private:
-    enum class State { Free, Waiting, Working, Done };
+    enum class State { Free, Working, Done };
     struct Slot {
         TableChunk chunk;
         State state = State::Free;
@@ -321,18 +314,38 @@ private:
         std::exception_ptr error;
     };
 
-    // The first chunk no thread has taken yet, in their order (the mutex held).
-    Slot* waiting_slot() {
-        for (std::size_t i = 0; i < count_; ++i) {
-            Slot& slot = slots_[(first_ + i) % slots_.size()];
-            if (slot.state == State::Waiting) return &slot;
-        }
-        return nullptr;
-    }
-
-    // Computes `slot`'s chunk with the mutex let go meanwhile.
-    void compute(Slot& slot, std::unique_lock<std::mutex>& lock) {
+    // Cuts the next chunk into a free slot and computes it, with the mutex let go meanwhile;
+    // false, doing nothing, when no chunk can be cut now: the pool is full, another thread is
+    // cutting, or the input has no more chunks.
+    bool cut_and_compute(std::unique_lock<std::mutex>& lock) {
+        if (cutting_ || cut_end_ || count_ == slots_.size()) return false;
+        Slot& slot = slots_[(first_ + count_) % slots_.size()];
+        cutting_ = true;
         slot.state = State::Working;
+        ++count_;
+        lock.unlock();
+        ChunkSplitter::Next next = ChunkSplitter::Next::End;
+        try {
+            next = splitter_.next(slot.chunk);
+        } catch (...) {
+            slot.error = std::current_exception();
+        }
+        lock.lock();
+        cutting_ = false;
+        if (next != ChunkSplitter::Next::Chunk) {
+            cut_end_ = true;
+            end_ = next;
+            if (!slot.error) {  // no chunk in the slot after all
+                slot.state = State::Free;
+                --count_;
+                changed_.notify_all();
+                return true;
+            }
+            slot.state = State::Done;
+            changed_.notify_all();
+            return true;
+        }
+        changed_.notify_all();  // another thread may cut the next one meanwhile
         lock.unlock();
         try {
             compute_(slot.chunk, slot.result);
@@ -341,26 +354,27 @@ private:
         }
         lock.lock();
         slot.state = State::Done;
-        done_.notify_all();
+        changed_.notify_all();
+        return true;
     }
 
     void work() {
         std::unique_lock lock(mutex_);
-        for (;;) {
-            Slot* slot = nullptr;
-            waiting_.wait(lock, [&] { return stopping_ || (slot = waiting_slot()) != nullptr; });
-            if (stopping_) return;
-            compute(*slot, lock);
+        while (!stopping_) {
+            if (!cut_and_compute(lock)) changed_.wait(lock);
         }
     }
 
+    ChunkSplitter& splitter_;  // used by the thread that is cutting_ only
     std::vector<Slot> slots_;
     std::size_t first_ = 0;  // the oldest chunk in the pool
-    std::size_t count_ = 0;  // chunks in the pool; changed on the calling thread only
+    std::size_t count_ = 0;  // chunks in the pool, being cut, computed or done
     const Compute& compute_;
     std::mutex mutex_;
-    std::condition_variable waiting_;  // a chunk to compute, or stopping_
-    std::condition_variable done_;     // a chunk computed
+    std::condition_variable changed_;  // a chunk cut or computed, a slot freed, or stopping_
+    bool cutting_ = false;
+    bool cut_end_ = false;  // the splitter has given its last chunk
+    ChunkSplitter::Next end_ = ChunkSplitter::Next::End;
     bool stopping_ = false;
     std::vector<std::thread> workers_;
 };
@@ -371,18 +385,13 @@ ChunkSplitter::Next compute_in_order(
     ChunkSplitter& splitter, std::size_t threads,
     const std::function<void(const TableChunk&, std::unique_ptr<ChunkResult>&)>& compute,
     const std::function<bool(ChunkResult&)>& take) {
-    ChunkPool pool(threads, compute);
-    ChunkSplitter::Next read = ChunkSplitter::Next::Chunk;
-    for (;;) {
-        while (read == ChunkSplitter::Next::Chunk && !pool.full()) {
-            read = splitter.next(pool.next_chunk());
-            if (read == ChunkSplitter::Next::Chunk) pool.added();
-        }
-        if (pool.empty()) return read;
-        const bool go_on = take(pool.first_result());
+    ChunkPool pool(splitter, threads, compute);
+    while (ChunkResult* const result = pool.first_result()) {
+        const bool go_on = take(*result);
         pool.release_first();
         if (!go_on) return ChunkSplitter::Next::End;
     }
+    return pool.end();
 }
 
 }  // namespace effrad
