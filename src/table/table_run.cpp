@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -193,12 +194,24 @@ public:
                 }
             }
         };
+        // The rows in runs, each up to the next message and as long as the buffer takes before
+        // it is written out: the pieces written are those of the rows one by one.
+        const std::vector<std::size_t>& ends = piece.row_ends;
         std::size_t from = 0;
-        for (const std::size_t row_end : piece.row_ends) {  // row by row, as computed here
+        for (std::size_t i = 0; i < ends.size();) {
             say_to(from);
-            out_.text().append(piece.out.text, from, row_end - from);
+            const std::size_t next_message = message != piece.messages.end()
+                                                 ? message->at
+                                                 : std::numeric_limits<std::size_t>::max();
+            const std::size_t held = out_.text().size();
+            const std::size_t room = held < kOutputChunk ? kOutputChunk - held : 0;
+            std::size_t j = i + 1;
+            while (j < ends.size() && ends[j - 1] < next_message && ends[j] - from <= room)
+                ++j;
+            out_.text().append(piece.out.text, from, ends[j - 1] - from);
             out_.row_done();
-            from = row_end;
+            from = ends[j - 1];
+            i = j;
         }
         say_to(from);
         if (rejects_ && !piece.rejects.text.empty()) {
