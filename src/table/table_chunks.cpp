@@ -10,7 +10,12 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "table/table_reader.h"
+#include "text/byte_scan.h"
 
 namespace effrad {
 
@@ -31,23 +36,29 @@ bool is_comment(std::string_view text) {
     return first != std::string_view::npos && text[first] == '#';
 }
 
-// How many of `bytes` are LF, eight at a time: a byte of the word that is no LF keeps a high bit
-// in `other`, and a multiplication adds up the bytes' counts in the top byte.
+// How many of `bytes` are LF: with SSE2 sixteen at a time, each lane's count of LFs kept in a
+// byte for up to 255 steps and then added up; elsewhere by the byte scans.
 std::size_t count_lfs(std::string_view bytes) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101;
-    constexpr std::uint64_t kHighs = 0x8080808080808080;
-    constexpr std::uint64_t kLfs = kOnes * '\n';
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const char* at = bytes.data();
+    const char* const end = at + bytes.size();
     std::size_t count = 0;
-    std::size_t at = 0;
-    for (; at + 8 <= bytes.size(); at += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes.data() + at, 8);
-        const std::uint64_t x = word ^ kLfs;  // a zero byte where an LF was
-        const std::uint64_t other = (((x & ~kHighs) + ~kHighs) | x) & kHighs;
-        count += 8 - static_cast<std::size_t>(((other >> 7) * kOnes) >> 56);
+    while (end - at >= 16) {
+        const std::size_t steps = std::min<std::size_t>(255, static_cast<std::size_t>(end - at) / 16);
+        __m128i lanes = _mm_setzero_si128();
+        for (std::size_t i = 0; i < steps; ++i, at += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(x, lf));  // a match is -1
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
     }
-    return count + static_cast<std::size_t>(std::count(
-                       bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), '\n'));
+    return count + static_cast<std::size_t>(std::count(at, end, '\n'));
+#else
+    return count_in_set(bytes, ByteSet{'\n', '\n', '\n', '\n'});
+#endif
 }
 
 // The lines that end in `bytes`, which end at a line end: LF, CR LF and lone CR each end one.
