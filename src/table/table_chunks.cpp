@@ -232,14 +232,17 @@ bool ChunkSplitter::read_more() {
 }
 
 ChunkSplitter::Next ChunkSplitter::next(TableChunk& chunk) {
+    // The chunk is read into its own room, which the thread that computes it used before (and so
+    // most likely still has in its core's cache): what was read past the last cut moves there
+    // first, and the chunk's room is read into until the cut.
+    chunk.bytes.assign(pending_);
+    pending_.swap(chunk.bytes);
     for (;;) {
         std::optional<std::size_t> at = cut();
         if (!at && ended_ && !pending_.empty()) at = pending_.size();
         if (at) {
-            // The chunk takes the bytes read, and the few after the cut go to the chunk's old
-            // room, which is read into next.
-            chunk.bytes.swap(pending_);
-            pending_.assign(std::string_view(chunk.bytes).substr(*at));
+            chunk.bytes.assign(std::string_view(pending_).substr(*at));
+            pending_.swap(chunk.bytes);
             chunk.bytes.shrink(*at);
             chunk.line = line_;
             chunk.offset = offset_;
@@ -256,10 +259,10 @@ ChunkSplitter::Next ChunkSplitter::next(TableChunk& chunk) {
 
 namespace {
 
-// The chunks in memory, in a ring in their order, each with its result once computed. A thread
-// that takes a chunk to compute cuts it from the input first, one thread at a time: its bytes are
-// then read into memory by the thread that computes them, which on most processors keeps them in
-// that thread's core's cache instead of moving them there from another.
+// The results of the chunks, in a ring in their order. A thread that takes a chunk to compute cuts
+// it from the input first, one thread at a time, into a room of its own: the chunk's bytes are
+// read into memory by the thread that computes them, which keeps them in its core's cache
+// instead of moving them there from another core.
 class ChunkPool {
 public:
     using Compute = std::function<void(const TableChunk&, std::unique_ptr<ChunkResult>&)>;
@@ -295,7 +298,7 @@ public:
             for (;;) {
                 if (count_ > 0 && first.state == State::Done) break;
                 if (count_ == 0 && cut_end_) return nullptr;
-                if (!cut_and_compute(lock)) changed_.wait(lock);
+                if (!cut_and_compute(lock, own_chunk_)) changed_.wait(lock);
             }
         }
         if (first.error) std::rethrow_exception(std::exchange(first.error, nullptr));
@@ -319,16 +322,15 @@ public:
 private:
     enum class State { Free, Working, Done };
     struct Slot {
-        TableChunk chunk;
         State state = State::Free;
         std::unique_ptr<ChunkResult> result;
         std::exception_ptr error;
     };
 
-    // Cuts the next chunk into a free slot and computes it, with the mutex let go meanwhile;
-    // false, doing nothing, when no chunk can be cut now: the pool is full, another thread is
-    // cutting, or the input has no more chunks.
-    bool cut_and_compute(std::unique_lock<std::mutex>& lock) {
+    // Cuts the next chunk into `chunk`, the calling thread's room, and computes it into a free
+    // slot, with the mutex let go meanwhile; false, doing nothing, when no chunk can be cut now:
+    // the pool is full, another thread is cutting, or the input has no more chunks.
+    bool cut_and_compute(std::unique_lock<std::mutex>& lock, TableChunk& chunk) {
         if (cutting_ || cut_end_ || count_ == slots_.size()) return false;
         Slot& slot = slots_[(first_ + count_) % slots_.size()];
         cutting_ = true;
@@ -337,7 +339,7 @@ private:
         lock.unlock();
         ChunkSplitter::Next next = ChunkSplitter::Next::End;
         try {
-            next = splitter_.next(slot.chunk);
+            next = splitter_.next(chunk);
         } catch (...) {
             slot.error = std::current_exception();
         }
@@ -359,7 +361,7 @@ private:
         changed_.notify_all();  // another thread may cut the next one meanwhile
         lock.unlock();
         try {
-            compute_(slot.chunk, slot.result);
+            compute_(chunk, slot.result);
         } catch (...) {
             slot.error = std::current_exception();
         }
@@ -370,9 +372,10 @@ private:
     }
 
     void work() {
+        TableChunk chunk;
         std::unique_lock lock(mutex_);
         while (!stopping_) {
-            if (!cut_and_compute(lock)) changed_.wait(lock);
+            if (!cut_and_compute(lock, chunk)) changed_.wait(lock);
         }
     }
 
@@ -386,6 +389,7 @@ private:
     bool cutting_ = false;
     bool cut_end_ = false;  // the splitter has given its last chunk
     ChunkSplitter::Next end_ = ChunkSplitter::Next::End;
+    TableChunk own_chunk_;  // the calling thread's room
     bool stopping_ = false;
     std::vector<std::thread> workers_;
 };
