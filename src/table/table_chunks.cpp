@@ -45,7 +45,8 @@ std::size_t count_lfs(std::string_view bytes) {
     const char* const end = at + bytes.size();
     std::size_t count = 0;
     while (end - at >= 16) {
-        const std::size_t steps = std::min<std::size_t>(255, static_cast<std::size_t>(end - at) / 16);
+        const std::size_t steps =
+            std::min<std::size_t>(255, static_cast<std::size_t>(end - at) / 16);
         __m128i lanes = _mm_setzero_si128();
         for (std::size_t i = 0; i < steps; ++i, at += 16) {
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));

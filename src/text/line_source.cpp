@@ -95,8 +95,7 @@ std::optional<LineSource::Line> LineSource::next() {
             fill();
             continue;
         }
-        std::size_t stop =
-            found != nullptr ? static_cast<std::size_t>(found - buffer_) : end_;
+        std::size_t stop = found != nullptr ? static_cast<std::size_t>(found - buffer_) : end_;
         std::size_t next = stop;
         if (found != nullptr) {
             next = stop + 1;
@@ -113,9 +112,8 @@ std::optional<LineSource::Line> LineSource::next() {
             if (!too_long_) overflow_->write(std::string_view(start, max_length_));
             overflow_->write(std::string_view(start + max_length_, stop - begin_ - max_length_));
         }
-        const Line line{
-            std::string_view(buffer_ + begin_, std::min(stop - begin_, max_length_)),
-            too_long, std::string_view(buffer_ + stop, next - stop), line_offset_};
+        const Line line{std::string_view(buffer_ + begin_, std::min(stop - begin_, max_length_)),
+                        too_long, std::string_view(buffer_ + stop, next - stop), line_offset_};
         line_offset_ = read_ - (end_ - next);
         begin_ = scan_ = next;
         too_long_ = false;

@@ -62,7 +62,7 @@ private:
     // What is read into, never cleared: only the bytes read into it are looked at.
     std::unique_ptr<char[]> storage_;
     std::size_t capacity_;
-    const char* buffer_;  // the bytes searched: storage_, or the input in memory
+    const char* buffer_;     // the bytes searched: storage_, or the input in memory
     std::size_t begin_ = 0;  // the current line starts here
     std::size_t scan_ = 0;   // searched for a line end up to here
     std::size_t end_ = 0;    // bytes read up to here

@@ -2,10 +2,14 @@
 // signal and gives every held-back signal its default action back, so that a second one ends the
 // program at once (a reader that never reads would otherwise keep it waiting for ever). A write
 // interrupted by the first one is carried on (write_all retries), and the program ends at the
-// next end_if_signalled(): after the piece, before anything new is written or read.
+// next end_if_signalled(): after the piece, before anything new is written or read. Only the
+// thread that set the guard up, the one that writes the output, ends the program so: reads on
+// other threads (a table computed on threads cuts its chunks there) go on meanwhile, and the
+// writing thread ends it between its pieces.
 
 #include "console/posix/ending_signals.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/select.h>
 #include <unistd.h>
@@ -24,6 +28,11 @@ std::array<struct sigaction, kEndingSignals.size()> g_previous{};
 std::array<bool, kEndingSignals.size()> g_installed{};
 volatile std::sig_atomic_t g_received = 0;
 bool g_guarding = false;
+pthread_t g_guarding_thread{};  // the thread that set up the guard, while g_guarding
+
+bool on_guarding_thread() {
+    return g_guarding && ::pthread_equal(::pthread_self(), g_guarding_thread) != 0;
+}
 
 void set_action(int signal, void (*handler)(int)) {
     struct sigaction action {};
@@ -47,7 +56,7 @@ void on_ending_signal(int signal) {
 
 void end_if_signalled() {
     const int signal = g_received;
-    if (signal == 0) return;
+    if (signal == 0 || !on_guarding_thread()) return;
     set_action(signal, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
@@ -58,7 +67,7 @@ void end_if_signalled() {
 }
 
 void wait_for_input_or_signal(int fd) {
-    if (!g_guarding || fd < 0 || fd >= FD_SETSIZE) return;
+    if (!on_guarding_thread() || fd < 0 || fd >= FD_SETSIZE) return;
     sigset_t ending;
     sigset_t previous;
     sigemptyset(&ending);
@@ -78,6 +87,7 @@ void wait_for_input_or_signal(int fd) {
 // A signal the parent told us to ignore (nohup, a background job) stays ignored.
 OutputSignalGuard::OutputSignalGuard() {
     g_guarding = true;
+    g_guarding_thread = ::pthread_self();
     for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
         ::sigaction(kEndingSignals[i], nullptr, &g_previous[i]);
         if (g_previous[i].sa_handler == SIG_IGN) continue;
@@ -93,8 +103,8 @@ OutputSignalGuard::~OutputSignalGuard() {
         ::sigaction(kEndingSignals[i], &g_previous[i], nullptr);
         g_installed[i] = false;
     }
-    g_guarding = false;
     end_if_signalled();
+    g_guarding = false;
 }
 
 }  // namespace effrad
