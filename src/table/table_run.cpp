@@ -125,8 +125,13 @@ public:
         rejects_started_ = true;  // the whole table's run writes the header
     }
 
-    // Where the reader hands the rows too long to keep as it reads them; nullptr without rejects.
-    ByteSink* long_rows() { return rejects_ ? &long_rows_ : nullptr; }
+    // The rows of `reader` come here: it hands over the rows too long to keep as it reads them
+    // (with rejects), and tells before it reads on, when the rows kept as views of its buffer go
+    // out.
+    void follow(TableReader& reader) {
+        reader.set_long_rows(rejects_ ? &long_rows_ : nullptr);
+        reader.set_before_read(&before_read_);
+    }
 
     // The header, before the first row (or at the end of an input without rows).
     void start(const TableLayout& layout, const std::string& header_line) {
@@ -316,9 +321,13 @@ private:
             piece_->row_ends.push_back(piece_->out.text.size() + out_.text().size());
     }
 
-    // A row kept, its fields copied, until a block of rows is computed at once.
+    // A row kept until a block of rows is computed at once. Fields that lie in the reader's
+    // buffer stay there until it reads on, and the rows kept are written out before it does
+    // (before_read): they are kept as views. Others (a record of several lines, a line decoded
+    // from its encoding, quoted fields) are copied.
     void stage(const TableRow& row) {
-        // The fields mostly lie in the line as it came, one after another: copied in one piece.
+        // The fields mostly lie in the line as it came, one after another: viewed there, or else
+        // copied in one piece.
         const auto line = reinterpret_cast<std::uintptr_t>(row.original.data());
         std::uintptr_t low = UINTPTR_MAX;
         std::uintptr_t high = 0;
@@ -331,6 +340,11 @@ private:
             size += field.size();
         }
         const bool whole = size > 0 && low >= line && high <= line + row.original.size();
+        if (whole && row.buffered) {
+            staged_fields_.insert(staged_fields_.end(), row.fields.begin(), row.fields.end());
+            end_stage(row);
+            return;
+        }
         const std::size_t span = whole ? high - low : 0;
         const std::size_t room = whole ? span : size;
         if (staged_bytes_ + room > kStagedBytes) {
@@ -356,6 +370,11 @@ private:
             }
         }
         staged_bytes_ += room;
+        end_stage(row);
+    }
+
+    // The row's entries and its end kept after its fields.
+    void end_stage(const TableRow& row) {
         std::size_t entries = kNoEntries;
         if (row.entries) {
             entries = staged_entries_.size();
@@ -397,7 +416,7 @@ private:
             if (by_reason_[r] <= kMessagesPerReason) say(problem.text, r);
         }
         // The line as it came, for the user to mend and run again. A row too long to keep went
-        // there as it was read (long_rows()).
+        // there as it was read (follow()).
         if (!rejects_ || row.original.empty()) return;
         start_rejects();
         rejects_->text() += row.original;
@@ -424,10 +443,21 @@ private:
         TableRun& run_;
     };
 
+    // Before a reader reads on: the rows kept as views of its buffer are written out.
+    class StagedOut final : public BeforeRead {
+    public:
+        explicit StagedOut(TableRun& run) : run_(run) {}
+        void before_read() override { run_.write_staged(); }
+
+    private:
+        TableRun& run_;
+    };
+
     RowBuffer out_;
     std::optional<RowBuffer> rejects_;
     ByteSink* rejects_sink_;
     LongRows long_rows_{*this};
+    StagedOut before_read_{*this};
     ByteSink& errors_;
     const TableOptions& options_;
     const TableFormat* format_ = nullptr;
@@ -472,7 +502,7 @@ void compute_chunk(const TableChunk& chunk, const TableReader& head, const Table
     TableReader reader(bytes, head, chunk.line, chunk.offset);
     TableRun run(*piece, options, rejects);
     run.resume(reader.layout(), reader.header_line());
-    reader.set_long_rows(run.long_rows());
+    run.follow(reader);
     while (const TableRow* row = reader.next())
         run.row(*row);
     piece->refusal = reader.refusal();
@@ -495,7 +525,7 @@ ExitStatus run_table(ByteSource& in, std::string_view name, ByteSink& out, ByteS
     std::unique_ptr<TableReader> rest;
     std::string refusal;
     TableRun run(out, errors, options, rejects);
-    head.set_long_rows(run.long_rows());
+    run.follow(head);
     try {
         while (const TableRow* row = reader->next()) {
             run.start(reader->layout(), reader->header_line());
@@ -527,7 +557,7 @@ ExitStatus run_table(ByteSource& in, std::string_view name, ByteSink& out, ByteS
                 std::make_unique<RestSource>(rest_bytes, splitter.failure(), &recorded->input());
             rest = std::make_unique<TableReader>(*rest_source, head, splitter.line(),
                                                  splitter.offset());
-            rest->set_long_rows(run.long_rows());
+            run.follow(*rest);
             reader = rest.get();
         }
     } catch (const ReadError& error) {

@@ -34,6 +34,7 @@ bool LineSource::will_read() const {
 
 bool LineSource::fill() {
     if (ended_) return false;
+    if (before_read_ != nullptr) before_read_->before_read();
     if (begin_ > 0) {  // keep the start of the current line, drop what was given
         const std::size_t kept = end_ - begin_;
         std::memmove(buffer_.get(), buffer_.get() + begin_, kept);
