@@ -32,13 +32,6 @@ constexpr std::array<std::string_view, kRowReasons> kReasonNames = {
     "не то число полей", "кавычка не закрыта", "строка слишком длинная",
 };
 
-void append_with_point(std::string& out, std::string_view number, char point) {
-    const std::size_t from = out.size();
-    out.append(number);
-    if (point != '.')
-        std::replace(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), '.', point);
-}
-
 // Text collected and written out in whole rows.
 class RowBuffer {
 public:
@@ -273,18 +266,14 @@ private:
     // A row's fields and its results (nullptr: none), written out.
     void write_row(std::span<const std::string_view> fields, const Quantities* q) {
         fields_.assign(fields.begin(), fields.end());
-        numbers_.clear();
         const char point = format_->written_decimal();
-        std::size_t flux_end = 0;
+        std::string_view flux;
         // --full: the quantities in quantities_, each after a separator; where each ends.
         std::array<std::size_t, kQuantityRows.size()> ends{};
         if (q != nullptr) {
-            char flux[kTwoDecimalsRoom];
-            const char* flux_text_end = format_two_decimals(flux, q->F0);
-            append_with_point(
-                numbers_, std::string_view(flux, static_cast<std::size_t>(flux_text_end - flux)),
-                point);
-            flux_end = numbers_.size();
+            char* const flux_end = format_two_decimals(flux_.data(), q->F0);
+            if (point != '.') std::replace(flux_.data(), flux_end, '.', point);
+            flux = std::string_view(flux_.data(), static_cast<std::size_t>(flux_end - flux_.data()));
             if (options_.full) {
                 char* at = quantities_.data();
                 for (std::size_t k = 0; k < kQuantityRows.size(); ++k) {
@@ -299,7 +288,7 @@ private:
                 ends[k] = k + 1;
             }
         }
-        fields_.push_back(std::string_view(numbers_).substr(0, flux_end));
+        fields_.push_back(flux);
         std::string_view plain;
         if (options_.full) {
             const std::string_view quantities(quantities_.data(), ends.back());
@@ -463,7 +452,8 @@ private:
     const TableFormat* format_ = nullptr;
     const std::string* header_line_ = nullptr;
     std::unique_ptr<TableWriter> writer_;
-    std::string numbers_;
+    // A row's F, as it is written.
+    std::array<char, kTwoDecimalsRoom> flux_{};
     // --full's quantities of a row, each after a separator, with the room their formatting needs.
     std::array<char, kQuantityRows.size() * (1 + kSignificant17Room)> quantities_{};
     std::vector<std::string_view> fields_;
