@@ -265,46 +265,41 @@ private:
 
     // A row's fields and its results (nullptr: none), written out.
     void write_row(std::span<const std::string_view> fields, const Quantities* q) {
-        fields_.assign(fields.begin(), fields.end());
         const char point = format_->written_decimal();
-        std::string_view flux;
-        // --full: the quantities in quantities_, each after a separator; where each ends.
-        std::array<std::size_t, kQuantityRows.size()> ends{};
+        const char separator = format_->out_separator;
+        // F and, with --full, the quantities, each after a separator; where each ends.
+        std::array<std::size_t, 1 + kQuantityRows.size()> ends{};
+        char* at = results_.data();
+        *at++ = separator;
         if (q != nullptr) {
-            char* const flux_end = format_two_decimals(flux_.data(), q->F0);
-            if (point != '.') std::replace(flux_.data(), flux_end, '.', point);
-            flux = std::string_view(flux_.data(), static_cast<std::size_t>(flux_end - flux_.data()));
-            if (options_.full) {
-                char* at = quantities_.data();
-                for (std::size_t k = 0; k < kQuantityRows.size(); ++k) {
-                    *at++ = format_->out_separator;
-                    at = format_significant_17(at, q->*kQuantityRows[k].value, point);
-                    ends[k] = static_cast<std::size_t>(at - quantities_.data());
-                }
-            }
-        } else if (options_.full) {
-            for (std::size_t k = 0; k < kQuantityRows.size(); ++k) {
-                quantities_[k] = format_->out_separator;
-                ends[k] = k + 1;
-            }
+            char* const flux = at;
+            at = format_two_decimals(at, q->F0);
+            if (point != '.') std::replace(flux, at, '.', point);
         }
-        fields_.push_back(flux);
-        std::string_view plain;
+        ends[0] = static_cast<std::size_t>(at - results_.data());
+        std::size_t count = 1;
         if (options_.full) {
-            const std::string_view quantities(quantities_.data(), ends.back());
-            // Their text is digits, a sign, an exponent and the decimal mark (or inf, nan):
-            // nothing any format escapes, nor quotes but a decimal mark that is CSV's separator.
-            if (!format_->csv || format_->out_separator != point) {
-                plain = quantities;
-            } else {
-                std::size_t from = 0;
-                for (const std::size_t end : ends) {
-                    fields_.push_back(quantities.substr(from + 1, end - from - 1));
-                    from = end;
-                }
+            for (std::size_t k = 0; k < kQuantityRows.size(); ++k) {
+                *at++ = separator;
+                if (q != nullptr) at = format_significant_17(at, q->*kQuantityRows[k].value, point);
+                ends[count++] = static_cast<std::size_t>(at - results_.data());
             }
         }
-        writer_->append_row(out_.text(), fields_, plain);
+        const std::string_view results(results_.data(), ends[count - 1]);
+        // Their text is digits, a sign, an exponent and the decimal mark (or inf, nan): nothing
+        // any format escapes, nor quotes but a decimal mark that is CSV's separator. As they
+        // are, after the row's fields (not copied among them).
+        if (!format_->csv || separator != point) {
+            writer_->append_row(out_.text(), fields, results);
+        } else {
+            fields_.assign(fields.begin(), fields.end());
+            std::size_t from = 0;
+            for (std::size_t k = 0; k < count; ++k) {
+                fields_.push_back(results.substr(from + 1, ends[k] - from - 1));
+                from = ends[k];
+            }
+            writer_->append_row(out_.text(), fields_, {});
+        }
         out_.row_done();
         if (piece_ != nullptr)
             piece_->row_ends.push_back(piece_->out.text.size() + out_.text().size());
@@ -452,10 +447,10 @@ private:
     const TableFormat* format_ = nullptr;
     const std::string* header_line_ = nullptr;
     std::unique_ptr<TableWriter> writer_;
-    // A row's F, as it is written.
-    std::array<char, kTwoDecimalsRoom> flux_{};
-    // --full's quantities of a row, each after a separator, with the room their formatting needs.
-    std::array<char, kQuantityRows.size() * (1 + kSignificant17Room)> quantities_{};
+    // A row's F and --full's quantities, each after a separator, with the room their formatting
+    // needs.
+    std::array<char, 1 + kTwoDecimalsRoom + kQuantityRows.size() * (1 + kSignificant17Room)>
+        results_{};
     std::vector<std::string_view> fields_;
     // With the software arithmetic rows are computed a block at a time, over its vector lanes
     // (several times faster than one at a time); the x87 unit gains nothing from it.
