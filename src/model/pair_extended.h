@@ -118,12 +118,13 @@ struct VectorLane {
 };
 
 // Each width only where the target has registers of it (passing wider vectors would change the
-// ABI).
+// ABI), and four in WebAssembly, whose kernel computes on two f64x2 at a time (always inlined: no
+// such vector crosses a call).
 template <>
 struct Lane<Doubles2> : VectorLane<Doubles2, Words2, Masks2, 2> {
     static constexpr Doubles2 splat(double x) { return Doubles2{x, x}; }
 };
-#if defined(__AVX__)
+#if defined(__AVX__) || defined(__wasm__)
 template <>
 struct Lane<Doubles4> : VectorLane<Doubles4, Words4, Masks4, 4> {
     static constexpr Doubles4 splat(double x) { return Doubles4{x, x, x, x}; }
@@ -227,6 +228,11 @@ public:
 
 private:
     EFFRAD_SOFT_EXTENDED_INLINE static L magnitude(L x) {
+#if defined(__wasm__) && EFFRAD_HAS_VECTOR_EXTENSIONS
+        // WebAssembly's f64x2.abs clears the sign bit, as the mask does, in fewer instructions
+        // than a mask constant of the module's (the kernel 104 against 106 ns an entry).
+        if constexpr (Lane::width > 1) return __builtin_elementwise_abs(x);
+#endif
         return Lane::value(Lane::bits(x) & Bits(Bits{} + 0x7FFFFFFFFFFFFFFFu));
     }
 

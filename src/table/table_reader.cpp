@@ -366,6 +366,7 @@ const TableRow* TableReader::next() {
         first_ = ++number_;
         std::string_view line = read->text;
         row_.original = std::string_view(read->text.data(), read->text.size() + read->end.size());
+        row_.buffered = !read->too_long;
         if (read->too_long) row_.original = {};  // only its start was kept
         if (number_ == 1) {
             if (const auto encoding = foreign_encoding(line); !encoding.empty()) {
@@ -500,6 +501,7 @@ TableReader::Record TableReader::read_record(std::string_view& line, std::string
     }
     line = record_;
     row_.original = record_original_;
+    row_.buffered = false;
     return record;
 }
 

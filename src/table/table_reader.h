@@ -67,6 +67,10 @@ struct TableRow {
     // The line as it came, with its line end, byte for byte (all the lines of a record whose
     // quoted field spans lines); empty for a row too long to keep.
     std::string_view original;
+    // `original` lies in the reader's buffer, where it stays until the reader reads from its
+    // source again (set_before_read() tells when): false for a record of several lines, which the
+    // reader joins apart, and for a row too long to keep.
+    bool buffered = false;
 };
 
 class FieldSplitter;
@@ -102,6 +106,9 @@ public:
     // before next() gives it: a line, or the lines of a record, with their line ends. nullptr, as
     // at first: nowhere.
     void set_long_rows(ByteSink* sink);
+    // Who is told before the reader reads from its source, which ends the rows' `buffered` views
+    // (nullptr, as at first: no one).
+    void set_before_read(BeforeRead* notice) { lines_.set_before_read(notice); }
     // True once no later row can change what the rows so far decided: the table has started and
     // the decimal mark is known where it could differ.
     bool settled() const {

@@ -33,13 +33,6 @@ constexpr std::array<std::string_view, kRowReasons> kReasonNames = {
     "не то число полей", "кавычка не закрыта", "строка слишком длинная",
 };
 
-void append_with_point(std::string& out, std::string_view number, char point) {
-    const std::size_t from = out.size();
-    out.append(number);
-    if (point != '.')
-        std::replace(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), '.', point);
-}
-
 // Text collected and written out in whole rows.
 class RowBuffer {
 public:
@@ -126,8 +119,13 @@ public:
         rejects_started_ = true;  // the whole table's run writes the header
     }
 
-    // Where the reader hands the rows too long to keep as it reads them; nullptr without rejects.
-    ByteSink* long_rows() { return rejects_ ? &long_rows_ : nullptr; }
+    // The rows of `reader` come here: it hands over the rows too long to keep as it reads them
+    // (with rejects), and tells before it reads on, when the rows kept as views of its buffer go
+    // out.
+    void follow(TableReader& reader) {
+        reader.set_long_rows(rejects_ ? &long_rows_ : nullptr);
+        reader.set_before_read(&before_read_);
+    }
 
     // The header, before the first row (or at the end of an input without rows).
     void start(const TableLayout& layout, const std::string& header_line) {
@@ -280,58 +278,53 @@ private:
 
     // A row's fields and its results (nullptr: none), written out.
     void write_row(std::span<const std::string_view> fields, const Quantities* q) {
-        fields_.assign(fields.begin(), fields.end());
-        numbers_.clear();
         const char point = format_->written_decimal();
-        std::size_t flux_end = 0;
-        // --full: the quantities in quantities_, each after a separator; where each ends.
-        std::array<std::size_t, kQuantityRows.size()> ends{};
+        const char separator = format_->out_separator;
+        // F and, with --full, the quantities, each after a separator; where each ends.
+        std::array<std::size_t, 1 + kQuantityRows.size()> ends{};
+        char* at = results_.data();
+        *at++ = separator;
         if (q != nullptr) {
-            char flux[kTwoDecimalsRoom];
-            const char* flux_text_end = format_two_decimals(flux, q->F0);
-            append_with_point(
-                numbers_, std::string_view(flux, static_cast<std::size_t>(flux_text_end - flux)),
-                point);
-            flux_end = numbers_.size();
-            if (options_.full) {
-                char* at = quantities_.data();
-                for (std::size_t k = 0; k < kQuantityRows.size(); ++k) {
-                    *at++ = format_->out_separator;
-                    at = format_significant_17(at, q->*kQuantityRows[k].value, point);
-                    ends[k] = static_cast<std::size_t>(at - quantities_.data());
-                }
-            }
-        } else if (options_.full) {
-            for (std::size_t k = 0; k < kQuantityRows.size(); ++k) {
-                quantities_[k] = format_->out_separator;
-                ends[k] = k + 1;
-            }
+            char* const flux = at;
+            at = format_two_decimals(at, q->F0);
+            if (point != '.') std::replace(flux, at, '.', point);
         }
-        fields_.push_back(std::string_view(numbers_).substr(0, flux_end));
-        std::string_view plain;
+        ends[0] = static_cast<std::size_t>(at - results_.data());
+        std::size_t count = 1;
         if (options_.full) {
-            const std::string_view quantities(quantities_.data(), ends.back());
-            // Their text is digits, a sign, an exponent and the decimal mark (or inf, nan):
-            // nothing any format escapes, nor quotes but a decimal mark that is CSV's separator.
-            if (!format_->csv || format_->out_separator != point) {
-                plain = quantities;
-            } else {
-                std::size_t from = 0;
-                for (const std::size_t end : ends) {
-                    fields_.push_back(quantities.substr(from + 1, end - from - 1));
-                    from = end;
-                }
+            for (std::size_t k = 0; k < kQuantityRows.size(); ++k) {
+                *at++ = separator;
+                if (q != nullptr) at = format_significant_17(at, q->*kQuantityRows[k].value, point);
+                ends[count++] = static_cast<std::size_t>(at - results_.data());
             }
         }
-        writer_->append_row(out_.text(), fields_, plain);
+        const std::string_view results(results_.data(), ends[count - 1]);
+        // Their text is digits, a sign, an exponent and the decimal mark (or inf, nan): nothing
+        // any format escapes, nor quotes but a decimal mark that is CSV's separator. As they
+        // are, after the row's fields (not copied among them).
+        if (!format_->csv || separator != point) {
+            writer_->append_row(out_.text(), fields, results);
+        } else {
+            fields_.assign(fields.begin(), fields.end());
+            std::size_t from = 0;
+            for (std::size_t k = 0; k < count; ++k) {
+                fields_.push_back(results.substr(from + 1, ends[k] - from - 1));
+                from = ends[k];
+            }
+            writer_->append_row(out_.text(), fields_, {});
+        }
         out_.row_done();
         if (piece_ != nullptr)
             piece_->row_ends.push_back(piece_->out.text.size() + out_.text().size());
     }
 
-    // A row kept, its fields copied, until a block of rows is computed at once.
+    // A row kept until a block of rows is computed at once. Fields that lie in the reader's
+    // buffer stay there until it reads on, and the rows kept are written out before it does
+    // (before_read): they are kept as views. Others (a record of several lines, a line decoded
+    // from its encoding, quoted fields) are copied.
     void stage(const TableRow& row) {
-        // The fields mostly lie in the line as it came, one after another: copied in one piece.
+        // The fields mostly lie in the line as it came, one after another: viewed there, or else
+        // copied in one piece.
         const auto line = reinterpret_cast<std::uintptr_t>(row.original.data());
         std::uintptr_t low = UINTPTR_MAX;
         std::uintptr_t high = 0;
@@ -344,6 +337,11 @@ private:
             size += field.size();
         }
         const bool whole = size > 0 && low >= line && high <= line + row.original.size();
+        if (whole && row.buffered) {
+            staged_fields_.insert(staged_fields_.end(), row.fields.begin(), row.fields.end());
+            end_stage(row);
+            return;
+        }
         const std::size_t span = whole ? high - low : 0;
         const std::size_t room = whole ? span : size;
         if (staged_bytes_ + room > kStagedBytes) {
@@ -369,6 +367,11 @@ private:
             }
         }
         staged_bytes_ += room;
+        end_stage(row);
+    }
+
+    // The row's entries and its end kept after its fields.
+    void end_stage(const TableRow& row) {
         std::size_t entries = kNoEntries;
         if (row.entries) {
             entries = staged_entries_.size();
@@ -410,7 +413,7 @@ private:
             if (by_reason_[r] <= kMessagesPerReason) say(problem.text, r);
         }
         // The line as it came, for the user to mend and run again. A row too long to keep went
-        // there as it was read (long_rows()).
+        // there as it was read (follow()).
         if (!rejects_ || row.original.empty()) return;
         start_rejects();
         rejects_->text() += row.original;
@@ -437,18 +440,30 @@ private:
         TableRun& run_;
     };
 
+    // Before a reader reads on: the rows kept as views of its buffer are written out.
+    class StagedOut final : public BeforeRead {
+    public:
+        explicit StagedOut(TableRun& run) : run_(run) {}
+        void before_read() override { run_.write_staged(); }
+
+    private:
+        TableRun& run_;
+    };
+
     RowBuffer out_;
     std::optional<RowBuffer> rejects_;
     ByteSink* rejects_sink_;
     LongRows long_rows_{*this};
+    StagedOut before_read_{*this};
     ByteSink& errors_;
     const TableOptions& options_;
     const TableFormat* format_ = nullptr;
     const std::string* header_line_ = nullptr;
     std::unique_ptr<TableWriter> writer_;
-    std::string numbers_;
-    // --full's quantities of a row, each after a separator, with the room their formatting needs.
-    std::array<char, kQuantityRows.size() * (1 + kSignificant17Room)> quantities_{};
+    // A row's F and --full's quantities, each after a separator, with the room their formatting
+    // needs.
+    std::array<char, 1 + kTwoDecimalsRoom + kQuantityRows.size() * (1 + kSignificant17Room)>
+        results_{};
     std::vector<std::string_view> fields_;
     // With the software arithmetic rows are computed a block at a time, over its vector lanes
     // (several times faster than one at a time); the x87 unit gains nothing from it.
@@ -484,7 +499,7 @@ void compute_chunk(const TableChunk& chunk, const TableReader& head, const Table
     TableReader reader(std::string_view(chunk.bytes), head, chunk.line, chunk.offset);
     TableRun run(*piece, options, rejects);
     run.resume(reader.layout(), reader.header_line());
-    reader.set_long_rows(run.long_rows());
+    run.follow(reader);
     while (const TableRow* row = reader.next())
         run.row(*row);
     piece->refusal = reader.refusal();
@@ -507,7 +522,7 @@ ExitStatus run_table(ByteSource& in, std::string_view name, ByteSink& out, ByteS
     std::unique_ptr<TableReader> rest;
     std::string refusal;
     TableRun run(out, errors, options, rejects);
-    head.set_long_rows(run.long_rows());
+    run.follow(head);
     try {
         while (const TableRow* row = reader->next()) {
             run.start(reader->layout(), reader->header_line());
@@ -539,7 +554,7 @@ ExitStatus run_table(ByteSource& in, std::string_view name, ByteSink& out, ByteS
                 std::make_unique<RestSource>(rest_bytes, splitter.failure(), &recorded->input());
             rest = std::make_unique<TableReader>(*rest_source, head, splitter.line(),
                                                  splitter.offset());
-            rest->set_long_rows(run.long_rows());
+            run.follow(*rest);
             reader = rest.get();
         }
     } catch (const ReadError& error) {

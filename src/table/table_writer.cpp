@@ -48,10 +48,8 @@ std::size_t append_joined(std::string& out, std::span<const std::string_view> fi
         copy_field(at, fields[i].data(), fields[i].size());
         at += fields[i].size();
     }
-    if (!plain.empty()) {
-        std::memcpy(at, plain.data(), plain.size());
-        at += plain.size();
-    }
+    copy_field(at, plain.data(), plain.size());  // mostly F alone, after its separator
+    at += plain.size();
     copy_field(at, line_end.data(), line_end.size());
     if (fields.empty()) return start;
     // Most rows hold no byte of `others`, and no separators but the ones put between the fields:

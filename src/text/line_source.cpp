@@ -45,6 +45,7 @@ bool LineSource::will_read() const {
 
 bool LineSource::fill() {
     if (ended_) return false;
+    if (before_read_ != nullptr) before_read_->before_read();
     char* const buffer = storage_.get();
     if (begin_ > 0) {  // keep the start of the current line, drop what was given
         const std::size_t kept = end_ - begin_;

@@ -12,6 +12,19 @@
 
 namespace effrad {
 
+// Told by a LineSource before it reads from its source, which may move or overwrite the bytes of
+// the lines it gave: views of them are good until then.
+class BeforeRead {
+public:
+    virtual void before_read() = 0;
+
+protected:
+    BeforeRead() = default;
+    BeforeRead(const BeforeRead&) = default;
+    BeforeRead& operator=(const BeforeRead&) = default;
+    ~BeforeRead() = default;
+};
+
 class LineSource {
 public:
     struct Line {
@@ -42,6 +55,8 @@ public:
     // before next() gives it (its text is still only the start). nullptr, as at first: the rest is
     // dropped.
     void set_overflow(ByteSink* sink) { overflow_ = sink; }
+    // Who is told before each read from the source (nullptr, as at first: no one).
+    void set_before_read(BeforeRead* notice) { before_read_ = notice; }
     // The input is the rest of a longer one whose first `offset` bytes were read elsewhere: the
     // lines' offsets count from its start. Called before the first next().
     void count_from(std::size_t offset) {
@@ -57,6 +72,7 @@ private:
 
     ByteSource* input_;  // nullptr when the whole input is in memory
     ByteSink* overflow_ = nullptr;
+    BeforeRead* before_read_ = nullptr;
     std::size_t max_length_;
     bool lone_cr_ends_line_;
     // What is read into, never cleared: only the bytes read into it are looked at.
