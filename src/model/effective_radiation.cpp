@@ -14,6 +14,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 #include "model/arithmetic.h"
@@ -58,6 +59,67 @@ constexpr auto kCoefficientOfLatitude = [] {
 double cloud_coefficient(std::int16_t GS) {
     if (GS >= 0 && GS <= 90) return kCoefficientOfLatitude[static_cast<std::size_t>(GS)];
     return search_band(GS);
+}
+
+// The bound, from a first-order analysis of both computations with u = 2^-53 (a double's
+// rounding) and 2^-64 (an extended one's, which rounds each formula before it is stored as a
+// double), doubled to cover the second-order terms and the distance of the doubles used in the
+// bound from the exact values they stand for. Each stored quantity of this computation differs
+// from the extended one's by at most:
+// - F1 = ((T + K)^2)^2 S: T + K within 2.3u of its value in relative terms (K rounded to a double
+//   within u K, and K < 1.23 (T + K) in the range), the fourth power within 4 × 2.3u + 3u, the
+//   product with S (rounded too) 2u more, the extended F1's own store u: 16u F1;
+// - KT = (X0 - X) S: 12.2u of each power's term and u of their difference, 2u for S and its
+//   product, the extended store u: 13u (F1 + F1 of T0) + 5u |KT|;
+// - KV = B - TD L: u B, 2u |TD L|, and the difference's and the store's u |KV| each;
+// - KOB = 1 - N^2 COB: 2u N^2 COB and the two rounded differences;
+// and F0 = ((KV F1) KOB + KT) D, from quantities that differ so, by the sum of each one's
+// difference times the others' product, with 3u of |KV F1 KOB| and 2u of the sum for its own
+// roundings, times D, and 3u |F0| for the two stores of F0.
+FluxEstimate estimate_flux(const Entries& e) {
+    constexpr double kNoBound = std::numeric_limits<double>::infinity();
+    // The analysis holds within the entries' ranges; a D above zero but far below any real
+    // emissivity could make F0 a subnormal, whose rounding is not relative.
+    const bool in_range = e.T >= -30.0 && e.T <= 50.0 && e.TD >= -30.0 && e.TD <= 50.0 &&
+                          e.N >= 0.0 && e.N <= 1.0 && e.T0 >= -50.0 && e.T0 <= 200.0 &&
+                          (e.D == 0.0 || e.D >= 0x1p-900) && e.D <= 1.0;
+    if (!in_range) return {std::numeric_limits<double>::quiet_NaN(), kNoBound};
+    constexpr double u = 0x1p-53;
+    // The doubles nearest to the extended constants.
+    constexpr double K = 0x1.1126666666666p+8;
+    constexpr double S = 0x1.e70c9e5be6a9cp-25;
+    constexpr double B = 0x1.0e5604189374cp-2;
+    constexpr double L = 0x1.758e219652bd4p-8;
+    const double x = e.T + K;
+    const double x0 = e.T0 + K;
+    const double x2 = x * x;
+    const double x02 = x0 * x0;
+    const double X = x2 * x2;
+    const double X0 = x02 * x02;
+    const double F1 = X * S;
+    const double F1_0 = X0 * S;
+    const double KT = (X0 - X) * S;
+    const double TDL = e.TD * L;
+    const double KV = B - TDL;
+    const double NNC = (e.N * e.N) * cloud_coefficient(e.GS);
+    const double KOB = 1.0 - NNC;
+    const double P = (KV * F1) * KOB;
+    const double Q = P + KT;
+    const double F0 = Q * e.D;
+    const double dF1 = 16 * u * F1;
+    const double dKT = 13 * u * (F1 + F1_0) + 5 * u * std::abs(KT);
+    const double dKV = u * (B + 2 * std::abs(TDL) + 3 * std::abs(KV));
+    const double dKOB = u * (2 * NNC + 3 * std::abs(KOB));
+    const double dQ = std::abs(F1 * KOB) * dKV + std::abs(KV * KOB) * dF1 +
+                      std::abs(KV * F1) * dKOB + dKT + 3 * u * std::abs(P) + 2 * u * std::abs(Q);
+    if (e.D == 0.0) {
+        // F0 is a zero with the bracket's sign: exactly the extended computation's where the
+        // bracket's sign is settled.
+        if (std::abs(Q) > 2 * dQ) return {F0, 0.0};
+        return {F0, kNoBound};
+    }
+    // (And a step of the subnormals, should D dQ fall among them.)
+    return {F0, 2 * (e.D * dQ + 3 * u * std::abs(F0)) + 0x1p-1060};
 }
 
 Quantities compute_effective_radiation_software(const Entries& entries) {

@@ -44,6 +44,17 @@ Quantities compute_effective_radiation(const Entries& entries);
 // them: one at a time on the x87 unit, over vector lanes in the software arithmetic.
 void compute_effective_radiation(std::span<const Entries> entries, std::span<Quantities> out);
 
+// F0 computed in plain double arithmetic, and a bound of its distance from the stored F0 that
+// compute_effective_radiation gives for the same entries: for output that shows F0 only to a few
+// decimals, where the software arithmetic's exact F0 is needed only near a rounding boundary.
+struct FluxEstimate {
+    double F0;
+    // Infinity where no bound is known (an entry outside its range, a tiny D); zero where F0 is
+    // exactly the stored F0 (a zero D, the bracket's sign settled).
+    double bound;
+};
+FluxEstimate estimate_flux(const Entries& entries);
+
 // The same computation with the software extended arithmetic, on every platform.
 Quantities compute_effective_radiation_software(const Entries& entries);
 

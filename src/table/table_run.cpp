@@ -162,10 +162,10 @@ public:
         } else {
             ++computed_;
         }
-        if (blocks_) {
-            stage(row);
-        } else {
+        if (!blocks_) {
             compute_and_write(row);
+        } else if (!staged_rows_.empty() || !write_settled(row)) {
+            stage(row);
         }
     }
 
@@ -274,6 +274,24 @@ private:
         std::optional<Quantities> q;
         if (row.entries) q = compute_effective_radiation(*row.entries);
         write_row(row.fields, q ? &*q : nullptr);
+    }
+
+    // Without --full only F's two decimals are written, and the software arithmetic's exact F0
+    // matters only where a rounding boundary of them lies within reach of F0 computed in double
+    // arithmetic: a row whose F those settle is written at once, as is a row without results.
+    // False, writing nothing, for a row that needs the exact F0.
+    bool write_settled(const TableRow& row) {
+        if (options_.full) return false;
+        if (!row.entries) {
+            write_row(row.fields, nullptr);
+            return true;
+        }
+        const FluxEstimate estimate = estimate_flux(*row.entries);
+        if (!two_decimals_settled(estimate.F0, estimate.bound)) return false;
+        Quantities shown;  // of which only F0 is written
+        shown.F0 = estimate.F0;
+        write_row(row.fields, &shown);
+        return true;
     }
 
     // A row's fields and its results (nullptr: none), written out.

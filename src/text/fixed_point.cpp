@@ -268,4 +268,18 @@ char* format_two_decimals(char* first, double x) {
     return out;
 }
 
+bool two_decimals_settled(double x, double bound) {
+    if (bound == 0.0) return std::isfinite(x);  // x itself
+    const double magnitude = std::abs(x);
+    // Within 10^12 the text has its two decimals; the sign is the sign bit's.
+    if (!(bound >= 0.0 && magnitude > bound && magnitude < 1e12)) return false;
+    // The second decimal rounds half up at the halves of y = 100 |x| (the fraction's lift by
+    // 1 + 2^-52 moves them by less than 10^-13): y's rounding, up to y 2^-53, and that lift
+    // within the margin.
+    const double y = magnitude * 100.0;
+    const double fraction = y - std::floor(y);
+    const double margin = 100.0 * bound + y * 0x1p-50 + 1e-12;
+    return std::abs(fraction - 0.5) > margin;
+}
+
 }  // namespace effrad

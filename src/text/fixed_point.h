@@ -28,4 +28,9 @@ inline constexpr std::size_t kTwoDecimalsRoom = 48;
 // integers and no allocation; the others are format_fixed's.
 char* format_two_decimals(char* first, double x);
 
+// Whether every double within `bound` of x has the text format_two_decimals gives x: x finite, and
+// with a bound above zero its sign settled and no rounding boundary of the second decimal within
+// reach, with a margin for the rounding of the test itself.
+bool two_decimals_settled(double x, double bound);
+
 }  // namespace effrad

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "support/test_data.h"
@@ -24,6 +25,75 @@ namespace {
 }
 
 // ---- Worked examples, to the last bit -------------------------------------------------------
+
+// ---- The estimate in double arithmetic --------------------------------------------------------
+
+// Entries over their ranges: random, on the tenths real tables have, and at the corners (the
+// range ends, the surface at the air's temperature, KV near zero, the widest cloud term).
+std::vector<Entries> estimate_cases() {
+    std::vector<Entries> cases;
+    std::mt19937_64 random(20270103);
+    const auto uniform = [&](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(random);
+    };
+    const auto tenths = [&](double lo, double hi) { return std::round(uniform(lo, hi) * 10) / 10; };
+    for (int i = 0; i < 100000; ++i) {
+        const auto gs =
+            static_cast<std::int16_t>(std::uniform_int_distribution<int>(0, 90)(random));
+        cases.push_back({uniform(-30, 50), uniform(-30, 50), uniform(0, 1), gs, uniform(-50, 200),
+                         uniform(0, 1)});
+        cases.push_back({tenths(-30, 50), tenths(-30, 50), tenths(0, 1), gs, tenths(-50, 200),
+                         std::round(uniform(0, 1) * 100) / 100});
+    }
+    for (const double t : {-30.0, 0.0, 50.0})
+        for (const double td : {-30.0, 46.3, 46.315789, 50.0})
+            for (const double t0 : {-50.0, t, t + 1e-9, 200.0})
+                for (const double n : {0.0, 1.0})
+                    for (const double d : {1e-9, 0.5, 1.0})
+                        cases.push_back({t, td, n, 90, t0, d});
+    return cases;
+}
+
+TEST(EffectiveRadiation, EstimateInDoubleArithmeticLiesWithinItsBound) {
+    double worst = 0;  // the largest distance seen, in bounds
+    for (const Entries& e : estimate_cases()) {
+        const FluxEstimate estimate = estimate_flux(e);
+        const double exact = compute_effective_radiation(e).F0;
+        if (e.D == 0) {  // a zero with the bracket's sign: the very same, or no bound
+            if (estimate.bound == 0) {
+                ASSERT_EQ(std::signbit(estimate.F0), std::signbit(exact)) << describe(e);
+                ASSERT_EQ(estimate.F0, 0.0) << describe(e);
+            } else {
+                EXPECT_TRUE(std::isinf(estimate.bound)) << describe(e);
+            }
+            continue;
+        }
+        ASSERT_TRUE(std::isfinite(estimate.bound)) << describe(e);
+        // The bound is its analysis doubled: the analysis alone must hold too.
+        ASSERT_LE(std::abs(estimate.F0 - exact), estimate.bound / 2) << describe(e);
+        worst = std::max(worst, std::abs(estimate.F0 - exact) / estimate.bound);
+        // Not so loose that it would leave many rows to the exact computation.
+        ASSERT_LE(estimate.bound, 1e-10) << describe(e);
+    }
+    EXPECT_GT(worst, 0.0);  // the two computations do differ somewhere
+}
+
+TEST(EffectiveRadiation, EstimateGivesNoBoundOutsideTheRanges) {
+    const Entries in_range{10, 5, 0.5, 45, 20, 0.95};
+    for (Entries e : {Entries{-30.5, 5, 0.5, 45, 20, 0.95}, Entries{10, 50.5, 0.5, 45, 20, 0.95},
+                      Entries{10, 5, 1.5, 45, 20, 0.95}, Entries{10, 5, 0.5, 45, 200.5, 0.95},
+                      Entries{10, 5, 0.5, 45, 20, 1e-300}, Entries{10, 5, 0.5, 45, 20, -0.5},
+                      Entries{10, 5, std::nan(""), 45, 20, 0.95}}) {
+        EXPECT_TRUE(std::isinf(estimate_flux(e).bound)) << describe(e);
+    }
+    EXPECT_TRUE(std::isfinite(estimate_flux(in_range).bound));
+    // With a zero D, F0 is the bracket's signed zero, exact (a bound of zero) once the bracket's
+    // sign is settled: a surface colder than the air gives -0.
+    const FluxEstimate colder = estimate_flux({10, 5, 0.5, 45, -50, 0.0});
+    EXPECT_EQ(colder.bound, 0.0);
+    EXPECT_TRUE(std::signbit(colder.F0));
+    EXPECT_TRUE(std::signbit(compute_effective_radiation({10, 5, 0.5, 45, -50, 0.0}).F0));
+}
 
 TEST(EffectiveRadiation, WorkedExamplesToTheLastBit) {
     ASSERT_FALSE(test_support::worked_examples().empty());

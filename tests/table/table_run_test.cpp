@@ -1120,5 +1120,49 @@ TEST(Table, LongRowsAreReadAlikeWithoutRejectsAndOnlyRowsAreGivenBack) {
     EXPECT_EQ(refused.rejects, "");
 }
 
+// Without --full the run writes F from the estimate in double arithmetic wherever its bound
+// settles the two decimals: then the text is the exact F0's. Tried where it matters, with the
+// exact F0 a hair from a half of the second decimal (D chosen to put it there), and on random
+// entries.
+TEST(Table, FluxSettledInDoubleArithmeticIsTheExactFluxText) {
+    const auto text = [](double x) {
+        char buffer[kTwoDecimalsRoom];
+        return std::string(buffer, format_two_decimals(buffer, x));
+    };
+    std::mt19937_64 random(11);
+    const auto uniform = [&](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(random);
+    };
+    std::size_t settled = 0;
+    std::size_t unsettled_near_ties = 0;
+    for (int i = 0; i < 20000; ++i) {
+        Entries e{uniform(-30, 50),  uniform(-30, 50),
+                  uniform(0, 1),     static_cast<std::int16_t>(i % 91),
+                  uniform(-50, 200), 1.0};
+        const double full = compute_effective_radiation(e).F0;  // D = 1: the bracket itself
+        if (std::abs(full) < 1) continue;
+        const double tie = (std::floor(std::abs(full) * 70) + 0.5) / 100;
+        for (const double off : {0.0, 1e-13, -1e-13, 1e-11, -1e-11, 1e-9, -1e-9, 1e-7, -1e-7}) {
+            e.D = (tie + off) / std::abs(full);
+            const double exact = compute_effective_radiation(e).F0;
+            const FluxEstimate estimate = estimate_flux(e);
+            if (!two_decimals_settled(estimate.F0, estimate.bound)) {
+                if (std::abs(off) < 1e-9) ++unsettled_near_ties;
+                continue;
+            }
+            ++settled;
+            ASSERT_EQ(text(estimate.F0), text(exact))
+                << "D=" << e.D << " exact " << exact << " estimate " << estimate.F0;
+        }
+        e.D = uniform(0, 1);
+        const FluxEstimate estimate = estimate_flux(e);
+        if (two_decimals_settled(estimate.F0, estimate.bound)) {
+            ASSERT_EQ(text(estimate.F0), text(compute_effective_radiation(e).F0));
+        }
+    }
+    EXPECT_GT(settled, 20000U);
+    EXPECT_GT(unsettled_near_ties, 20000U);  // those within the margin go the exact way
+}
+
 }  // namespace
 }  // namespace effrad

@@ -330,5 +330,45 @@ TEST(FixedPoint, TwoDecimalsShortPathAgreesWithFormatter) {
     }
 }
 
+// Settled means every double within the bound has x's text; near a half of the second decimal, at
+// zero and beyond 10^12 it is not settled.
+TEST(FixedPoint, TwoDecimalsSettledHoldsForEveryValueWithinTheBound) {
+    const auto text = [](double x) {
+        char buffer[kTwoDecimalsRoom];
+        return std::string(buffer, format_two_decimals(buffer, x));
+    };
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> value(-3000.0, 3000.0);
+    std::uniform_int_distribution<int> digits(-14, -6);
+    std::size_t settled = 0;
+    for (int i = 0; i < 200000; ++i) {
+        double x = value(random);
+        const double bound = std::pow(10.0, digits(random));
+        // Every fourth value within a few bounds of a half of the second decimal.
+        if (i % 4 == 0) x = (std::floor(x * 100) + 0.5) / 100 + (i % 7 - 3) * bound;
+        if (!two_decimals_settled(x, bound)) continue;
+        ++settled;
+        const std::string shown = text(x);
+        for (const double y :
+             {x - bound, x + bound, std::nextafter(x - bound, x), std::nextafter(x + bound, x)}) {
+            ASSERT_EQ(text(y), shown) << x << " within " << bound << ": " << y;
+        }
+    }
+    EXPECT_GT(settled, 100000U);
+    for (const auto& [x, bound] : std::vector<std::pair<double, double>>{{0.0, 1e-12},
+                                                                         {-0.0, 1e-12},
+                                                                         {1e-13, 1e-12},
+                                                                         {0.125, 1e-12},
+                                                                         {2.675, 1e-12},
+                                                                         {1e12, 1e-3},
+                                                                         {1.0, -1.0},
+                                                                         {std::nan(""), 1e-12},
+                                                                         {1.0, std::nan("")}}) {
+        EXPECT_FALSE(two_decimals_settled(x, bound)) << x << " within " << bound;
+    }
+    EXPECT_TRUE(two_decimals_settled(2.67, 1e-12));
+    EXPECT_TRUE(two_decimals_settled(-0.004, 1e-12));  // "-0.00" throughout
+}
+
 }  // namespace
 }  // namespace effrad
