@@ -8,7 +8,7 @@
 //              compared bit for bit, and through every kernel of vector lanes this processor
 //              runs. With the mode's bit 2 instead: one of the sensitive entries of tests/data
 //              (a byte chooses it), each real entry moved by a signed byte's units in the last
-//              place.
+//              place. The estimate of F0 in double arithmetic against its bound too.
 //   mode odd:  two extended operands (10 bytes each: 8 of significand, 2 of sign and exponent, the
 //              integer bit made consistent with the exponent as the unit stores it) and a double
 //              (8 bytes), through every operation both ways; and in the pair arithmetic, where the
@@ -107,6 +107,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return std::string(buffer);
         };
         expect(same_bits(soft, unit), [&] { return describe("SoftExtended", soft.F0); });
+        // The estimate in double arithmetic lies within its bound (its analysis, half of it),
+        // or is the very zero where the bound is zero.
+        const effrad::FluxEstimate estimate = effrad::estimate_flux(e);
+        if (estimate.bound == 0) {
+            expect(same_bits(estimate.F0, unit.F0),
+                   [&] { return describe("the estimate, exact", estimate.F0); });
+        } else if (std::isfinite(estimate.bound)) {
+            expect(std::abs(estimate.F0 - unit.F0) <= estimate.bound / 2, [&] {
+                return describe(("the estimate, bound " + std::to_string(estimate.bound)).c_str(),
+                                estimate.F0);
+            });
+        }
         for (const effrad::block::Lanes& kernel : effrad::block::usable_kernels()) {
             effrad::Quantities lanes;
             effrad::block::compute_entries({&e, 1}, {&lanes, 1}, kernel.compute);
