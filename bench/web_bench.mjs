@@ -6,11 +6,15 @@
 //   table_cpu_ms     the processor time all of the browser's processes took meanwhile (user and
 //                    system, every thread): on a shared machine the wall time counts the waits
 //                    for a processor too, this does not
-// Usage: node bench/web_bench.mjs SITE TABLE RUNS
+//   bad_ms           with a fourth argument BAD, a file of refused rows: the page's run of it, from
+//                    the file chosen to the download offered
+//   bad_longest_ms   the longest task of the page's main thread meanwhile, of those a long-task
+//                    observer reports (50 ms or more; 0 when there was none)
+// Usage: node bench/web_bench.mjs SITE TABLE RUNS [BAD]
 import { readdirSync, readFileSync } from 'node:fs';
 import { openBrowser } from '../tests/web/support.mjs';
 
-const [site, table, runs] = process.argv.slice(2);
+const [site, table, runs, bad] = process.argv.slice(2);
 process.env.EFFRAD_WEB_SITE = site;
 
 // The processor time of every process under process `root` (not its own), in milliseconds (Linux).
@@ -67,6 +71,30 @@ try {
             () => performance.getEntriesByName('effrad-table')[0].duration);
         console.log(`table_ms ${tableTime.toFixed(1)}`);
         if (browserPid) console.log(`table_cpu_ms ${cpu.toFixed(0)}`);
+        if (bad) {
+            // The tasks from the choice of the file on, the end of the run's observed by the
+            // next frame.
+            await page.evaluate(() => {
+                window.effradLongest = 0;
+                new PerformanceObserver((list) => {
+                    for (const entry of list.getEntries()) {
+                        window.effradLongest = Math.max(window.effradLongest, entry.duration);
+                    }
+                }).observe({ type: 'longtask' });
+                window.effradTableStatus = undefined;
+            });
+            await page.setInputFiles('#table-file', bad);
+            await page.waitForFunction(() => window.effradTableStatus !== undefined, null,
+                                       { timeout: 600000 });
+            await page.evaluate(
+                () => new Promise((done) => requestAnimationFrame(() => setTimeout(done))));
+            const { longest, duration } = await page.evaluate(() => ({
+                longest: window.effradLongest,
+                duration: performance.getEntriesByName('effrad-table')[0].duration,
+            }));
+            console.log(`bad_ms ${duration.toFixed(1)}`);
+            console.log(`bad_longest_ms ${longest.toFixed(1)}`);
+        }
         await context.close();
     }
 } finally {
