@@ -12,7 +12,7 @@
 //                    observer reports (50 ms or more; 0 when there was none)
 // Usage: node bench/web_bench.mjs SITE TABLE RUNS [BAD]
 import { readdirSync, readFileSync } from 'node:fs';
-import { openBrowser } from '../tests/web/support.mjs';
+import { longestTask, openBrowser, watchLongTasks } from '../tests/web/support.mjs';
 
 const [site, table, runs, bad] = process.argv.slice(2);
 process.env.EFFRAD_WEB_SITE = site;
@@ -72,26 +72,15 @@ try {
         console.log(`table_ms ${tableTime.toFixed(1)}`);
         if (browserPid) console.log(`table_cpu_ms ${cpu.toFixed(0)}`);
         if (bad) {
-            // The tasks from the choice of the file on, the end of the run's observed by the
-            // next frame.
-            await page.evaluate(() => {
-                window.effradLongest = 0;
-                new PerformanceObserver((list) => {
-                    for (const entry of list.getEntries()) {
-                        window.effradLongest = Math.max(window.effradLongest, entry.duration);
-                    }
-                }).observe({ type: 'longtask' });
-                window.effradTableStatus = undefined;
-            });
+            // The tasks from the choice of the file on.
+            await watchLongTasks(page);
+            await page.evaluate(() => { window.effradTableStatus = undefined; });
             await page.setInputFiles('#table-file', bad);
             await page.waitForFunction(() => window.effradTableStatus !== undefined, null,
                                        { timeout: 600000 });
-            await page.evaluate(
-                () => new Promise((done) => requestAnimationFrame(() => setTimeout(done))));
-            const { longest, duration } = await page.evaluate(() => ({
-                longest: window.effradLongest,
-                duration: performance.getEntriesByName('effrad-table')[0].duration,
-            }));
+            const longest = await longestTask(page);
+            const duration = await page.evaluate(
+                () => performance.getEntriesByName('effrad-table')[0].duration);
             console.log(`bad_ms ${duration.toFixed(1)}`);
             console.log(`bad_longest_ms ${longest.toFixed(1)}`);
         }

@@ -147,3 +147,23 @@ export async function waitForRows(page, predicate, timeout = 10000) {
         await new Promise((done) => setTimeout(done, 20));
     }
 }
+
+// Watches the page's long tasks (50 ms or more) from now on; longestTask() then gives the longest
+// one's duration in milliseconds, 0 when there was none.
+export async function watchLongTasks(page) {
+    await page.evaluate(() => {
+        window.effradLongest = 0;
+        new PerformanceObserver((list) => {
+            for (const entry of list.getEntries()) {
+                window.effradLongest = Math.max(window.effradLongest, entry.duration);
+            }
+        }).observe({ type: 'longtask' });
+    });
+}
+
+// The longest long task since watchLongTasks(), once the tasks so far have been observed (by the
+// next frame).
+export async function longestTask(page) {
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done))));
+    return page.evaluate(() => window.effradLongest);
+}

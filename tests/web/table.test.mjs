@@ -6,7 +6,7 @@ import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { kNative, kRoot, openBrowser, withPage } from './support.mjs';
+import { kNative, kRoot, longestTask, openBrowser, watchLongTasks, withPage } from './support.mjs';
 
 // The options of the table mode this build of the program has: the page offers the ones the
 // program is getting too, and their checks run once it has them.
@@ -336,22 +336,12 @@ test('a file of refused rows only: messages arrive in bounded pieces, the page s
     writeFileSync(file, '99 10 0.5 45 25 NA\n'.repeat(rows));
     await withPage(session, {}, async ({ page }) => {
         // The tasks from the choice of the file on (not those of the page's loading).
-        await page.evaluate(() => {
-            window.effradLongest = 0;
-            new PerformanceObserver((list) => {
-                for (const entry of list.getEntries()) {
-                    window.effradLongest = Math.max(window.effradLongest, entry.duration);
-                }
-            }).observe({ type: 'longtask' });
-        });
+        await watchLongTasks(page);
         await page.setInputFiles('#table-file', file);
         assert.equal(await finished(page, 600000), 1);
-        // The tasks of the end of the run have been observed by the next frame.
-        await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done))));
-        const { longest, duration } = await page.evaluate(() => ({
-            longest: window.effradLongest,
-            duration: performance.getEntriesByName('effrad-table')[0].duration,
-        }));
+        const longest = await longestTask(page);
+        const duration = await page.evaluate(
+            () => performance.getEntriesByName('effrad-table')[0].duration);
         console.log(`# ${rows} refused rows: ${duration.toFixed(0)} ms, longest task ${longest} ms`);
         assert.ok(longest <= 200, `the page stalled for ${longest} ms`);
         assert.equal(await page.textContent('#table-counts'),
