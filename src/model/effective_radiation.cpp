@@ -85,11 +85,12 @@ FluxEstimate estimate_flux(const Entries& e) {
                           (e.D == 0.0 || e.D >= 0x1p-900) && e.D <= 1.0;
     if (!in_range) return {std::numeric_limits<double>::quiet_NaN(), kNoBound};
     constexpr double u = 0x1p-53;
-    // The doubles nearest to the extended constants.
-    constexpr double K = 0x1.1126666666666p+8;
-    constexpr double S = 0x1.e70c9e5be6a9cp-25;
-    constexpr double B = 0x1.0e5604189374cp-2;
-    constexpr double L = 0x1.758e219652bd4p-8;
+    // The doubles nearest to the extended constants: the high parts of the pair arithmetic's.
+    using Nearest = ExtendedConstants<PairExtended<double>>;
+    constexpr double K = Nearest::KELVIN.high();
+    constexpr double S = Nearest::STBO.high();
+    constexpr double B = Nearest::KV_BASE.high();
+    constexpr double L = Nearest::KV_SLOPE.high();
     const double x = e.T + K;
     const double x0 = e.T0 + K;
     const double x2 = x * x;

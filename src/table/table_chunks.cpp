@@ -349,13 +349,12 @@ private:
         if (next != ChunkSplitter::Next::Chunk) {
             cut_end_ = true;
             end_ = next;
-            if (!slot.error) {  // no chunk in the slot after all
+            if (slot.error) {  // its turn throws it
+                slot.state = State::Done;
+            } else {  // no chunk in the slot after all
                 slot.state = State::Free;
                 --count_;
-                changed_.notify_all();
-                return true;
             }
-            slot.state = State::Done;
             changed_.notify_all();
             return true;
         }
